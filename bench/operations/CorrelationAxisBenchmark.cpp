@@ -46,6 +46,16 @@
 
 #include "numerics/Interpolation.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "operations/correlation/ChromatogramAxisDetermination.h"
+#include "operations/correlation/CorrelationQualityStage.h"
+#include "operations/correlation/FraChroCorrelationOperation.h"
+#include "operations/correlation/FragmentCharacteristics.h"
+#include "operations/correlation/FragmentCharacterizationStage.h"
+#include "operations/correlation/FragmentChromatogramCorrelationStage.h"
+#include "operations/correlation/FragmentPeaksAtTimePoint.h"
+#include "operations/correlation/TimePointCandidateSelection.h"
+#include "operations/markers/MarkerExtractionRules.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -57,15 +67,6 @@
 #include "support/BenchLoad.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "numerics/spectrum/SpectrumModel.h"
-#include "operations/correlation/ChromatogramAxisDetermination.h"
-#include "operations/correlation/CorrelationQualityStage.h"
-#include "operations/correlation/FragmentCharacterizationStage.h"
-#include "operations/correlation/FragmentCharacteristics.h"
-#include "operations/correlation/FragmentChromatogramCorrelationStage.h"
-#include "operations/correlation/FragmentPeaksAtTimePoint.h"
-#include "operations/correlation/TimePointCandidateSelection.h"
-#include "operations/markers/MarkerExtractionRules.h"
 
 namespace tessivane {
 namespace {
@@ -75,6 +76,15 @@ using bench::failBenchSetup;
 using AxisBenchClock = std::chrono::steady_clock;
 
 BenchProcessDelegate& axisBenchDelegate() { return bench::installBenchProcessDelegate("tessivane-axis-bench"); }
+
+// A correlation of the fragments of groupID in the one run runID, for a stage to work on alone.
+std::shared_ptr<FraChroCorrelationOperation> correlationInRun(const ManagedObjectID& groupID,
+                                                              const ManagedObjectID& runID) {
+  return std::make_shared<FraChroCorrelationOperation>(
+      axisBenchDelegate().services(),
+      FragmentPrecursorCorrelationRequest{
+          .fragmentGroupID = groupID, .chromatogramIDs = {runID}, .maxNumOfPrecursors = 30});
+}
 
 struct AxisBenchInput {
   ManagedObjectID runID;
@@ -112,8 +122,7 @@ void BM_CorrelationAxis(benchmark::State& state) {
   const ChromatogramAxisDetermination determination;
   double deltaX = 0;
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
-                                                                   std::set<ManagedObjectID>{input.runID}, 30);
+    auto operation = correlationInRun(input.groupID, input.runID);
     Expected<void> determined;
     auto work = std::make_shared<BlockOperation>(
         [&] { determined = determination.determineChromatogramAxis(*operation, input.runID); });
@@ -138,8 +147,7 @@ void BM_FragmentCharacterizationStage(benchmark::State& state) {
   const FragmentCharacterizationStage stage;
   double pairs = 0, bytes = 0;
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
-                                                                   std::set<ManagedObjectID>{input.runID}, 30);
+    auto operation = correlationInRun(input.groupID, input.runID);
     operation->setChromatogramAxisParameters({0.0, input.duration, 2.0 / 60.0});
     operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(input.windowIDs.size()));
     auto work =
@@ -259,8 +267,7 @@ const CorrelationBenchInput& correlationBenchInput() {
     if (!group) failBenchSetup(group.error().message());
     if (Expected<void> saved = context.save(); !saved) failBenchSetup(saved.error().message());
     CorrelationBenchInput made{(*group)->objectID(), {0.0, run.duration, 2.0 / 60.0}};
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), made.groupID,
-                                                                   std::set<ManagedObjectID>{run.runID}, 30);
+    auto operation = correlationInRun(made.groupID, run.runID);
     operation->setChromatogramAxisParameters(made.axis);
     operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(run.windowIDs.size()));
     delegate.setMaximumNumberOfThreads(8);
@@ -285,8 +292,7 @@ void BM_FragmentChromatogramCorrelationStage(benchmark::State& state) {
   const FragmentChromatogramCorrelationStage stage;
   std::size_t correlated = 0;
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
-                                                                   std::set<ManagedObjectID>{run.runID}, 30);
+    auto operation = correlationInRun(input.groupID, run.runID);
     operation->setChromatogramAxisParameters(input.axis);
     std::vector<FragmentWindowCorrelation> found;
     auto work = std::make_shared<BlockOperation>(
@@ -403,8 +409,7 @@ const std::vector<CorrelationTimePointCandidate>& qualityBenchCandidates() {
     const CorrelationBenchInput& input = correlationBenchInput();
     BenchProcessDelegate& delegate = axisBenchDelegate();
     delegate.setMaximumNumberOfThreads(8);
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
-                                                                   std::set<ManagedObjectID>{run.runID}, 30);
+    auto operation = correlationInRun(input.groupID, run.runID);
     operation->setChromatogramAxisParameters(input.axis);
     std::vector<FragmentWindowCorrelation> found;
     auto work = std::make_shared<BlockOperation>([&] {
@@ -431,8 +436,7 @@ void BM_CorrelationQualityStage(benchmark::State& state) {
   const CorrelationQualityStage stage;
   std::size_t timePoints = 0;
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
-                                                                   std::set<ManagedObjectID>{run.runID}, 30);
+    auto operation = correlationInRun(input.groupID, run.runID);
     operation->setChromatogramAxisParameters(input.axis);
     std::vector<CorrelationTimePoint> found;
     auto work = std::make_shared<BlockOperation>(

@@ -94,8 +94,11 @@ void BM_CorrelationFrameOverhead(benchmark::State& state) {
   const FrameBenchSubjects& subjects = frameBenchSubjects();
   auto stages = std::make_shared<HandOverCorrelationStages>();
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(*subjects.services, subjects.groupID,
-                                                                   subjects.chromatogramIDs, 30, stages);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(
+        *subjects.services,
+        FragmentPrecursorCorrelationRequest{
+            .fragmentGroupID = subjects.groupID, .chromatogramIDs = subjects.chromatogramIDs, .maxNumOfPrecursors = 30},
+        stages);
     if (!OperationQueue::defaultQueue().addOperation(operation)) failBenchSetup("cannot queue the correlation");
     if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(5)))
       failBenchSetup("the correlation did not finish");

@@ -246,8 +246,11 @@ void BM_WholeCorrelation(benchmark::State& state) {
   bench::BusyTimeline::Clock::time_point start, end;
   for (auto _ : state) {
     auto stages = std::make_shared<TimedCorrelationStages>();
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
-                                                                   std::set<ManagedObjectID>{input.runID}, 30, stages);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(
+        delegate.services(),
+        FragmentPrecursorCorrelationRequest{
+            .fragmentGroupID = input.groupID, .chromatogramIDs = {input.runID}, .maxNumOfPrecursors = 30},
+        stages);
     const bench::PeakResidentProbe probe;
     timeline.emplace();
     start = bench::BusyTimeline::Clock::now();

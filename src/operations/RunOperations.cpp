@@ -47,9 +47,7 @@ void registerRunOperations(const ProcessServices& services) {
   });
   registry.registerFragmentPrecursorCorrelator(
       [&delegate](FragmentPrecursorCorrelationRequest request) -> std::shared_ptr<FragmentPrecursorCorrelation> {
-        return std::make_shared<FraChroCorrelationOperation>(delegate.services(), std::move(request.fragmentGroupID),
-                                                             std::move(request.chromatogramIDs),
-                                                             request.maxNumOfPrecursors);
+        return std::make_shared<FraChroCorrelationOperation>(delegate.services(), std::move(request));
       });
   registry.registerPeptideQuantifier(
       [&delegate](PeptideQuantificationRequest request) -> std::shared_ptr<PeptideQuantification> {

@@ -45,12 +45,10 @@ void runCorrelationStageOnQueue(OperationQueue& queue, const std::function<void(
 
 }  // namespace
 
-FraChroCorrelationOperation::FraChroCorrelationOperation(ProcessServices services, ManagedObjectID fragmentGroupID,
-                                                         std::set<ManagedObjectID> chromatogramIDs,
-                                                         std::int64_t maxNumOfPrecursors,
+FraChroCorrelationOperation::FraChroCorrelationOperation(ProcessServices services,
+                                                         FragmentPrecursorCorrelationRequest request,
                                                          std::shared_ptr<CorrelationStages> stages)
-    : FragmentPrecursorCorrelation(std::move(fragmentGroupID), std::move(chromatogramIDs), maxNumOfPrecursors,
-                                   makeProgressWindowManagerOnMainThread(services)),
+    : FragmentPrecursorCorrelation(std::move(request), makeProgressWindowManagerOnMainThread(services)),
       services_(std::move(services)),
       stages_(stages ? std::move(stages) : std::make_shared<StandardCorrelationStages>()),
       mainObjectContext_(newOperationContext(services_.mainContext())) {}

@@ -69,8 +69,7 @@ public:
 
   // Makes its progress window and its context (a child of the services' main context). stages
   // null: the standard stages.
-  FraChroCorrelationOperation(ProcessServices services, ManagedObjectID fragmentGroupID,
-                              std::set<ManagedObjectID> chromatogramIDs, std::int64_t maxNumOfPrecursors,
+  FraChroCorrelationOperation(ProcessServices services, FragmentPrecursorCorrelationRequest request,
                               std::shared_ptr<CorrelationStages> stages = nullptr);
   ~FraChroCorrelationOperation() override;
 

@@ -7,13 +7,11 @@
 
 namespace tessivane {
 
-FragmentPrecursorCorrelation::FragmentPrecursorCorrelation(ManagedObjectID fragmentGroupID,
-                                                           std::set<ManagedObjectID> chromatogramIDs,
-                                                           std::int64_t maxNumOfPrecursors,
+FragmentPrecursorCorrelation::FragmentPrecursorCorrelation(FragmentPrecursorCorrelationRequest request,
                                                            std::shared_ptr<ProgressManager> progressManager)
-    : fragmentGroupID_(std::move(fragmentGroupID)),
-      chromatogramIDs_(std::move(chromatogramIDs)),
-      maxNumOfPrecursors_(maxNumOfPrecursors),
+    : fragmentGroupID_(std::move(request.fragmentGroupID)),
+      chromatogramIDs_(std::move(request.chromatogramIDs)),
+      maxNumOfPrecursors_(request.maxNumOfPrecursors),
       progressManager_(std::move(progressManager)) {}
 
 bool FragmentPrecursorCorrelation::isWarning(const Error& error) {

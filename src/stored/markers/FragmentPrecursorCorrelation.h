@@ -57,8 +57,8 @@ public:
 
 protected:
   // Requires: progressManager is not null.
-  FragmentPrecursorCorrelation(ManagedObjectID fragmentGroupID, std::set<ManagedObjectID> chromatogramIDs,
-                               std::int64_t maxNumOfPrecursors, std::shared_ptr<ProgressManager> progressManager);
+  FragmentPrecursorCorrelation(FragmentPrecursorCorrelationRequest request,
+                               std::shared_ptr<ProgressManager> progressManager);
 
 private:
   const ManagedObjectID fragmentGroupID_;

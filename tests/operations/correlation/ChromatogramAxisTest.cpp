@@ -144,8 +144,10 @@ protected:
   // queue, starting from a recognisable axis.
   AxisRun determineAxis(const MarkerFragmentGroup& group, const ManagedObjectID& chromatogramID,
                         std::uint64_t seed = 7) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), group.objectID(),
-                                                                   std::set<ManagedObjectID>{chromatogramID}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(
+        delegate_.services(),
+        FragmentPrecursorCorrelationRequest{
+            .fragmentGroupID = group.objectID(), .chromatogramIDs = {chromatogramID}, .maxNumOfPrecursors = 30});
     operation->setChromatogramAxisParameters(initialAxis);
     const ChromatogramAxisDetermination determination(std::make_shared<RandomIndexPicker>(seed));
     AxisRun run{Expected<void>(), {}, -1, true};
@@ -296,7 +298,9 @@ TEST_F(ChromatogramAxisTest, TheOperationDeterminesTheAxisOfEachRunBeforeItsStag
 
   auto runOperation = [&](const ManagedObjectID& chromatogramID) {
     auto operation = std::make_shared<FraChroCorrelationOperation>(
-        delegate_.services(), (*group)->objectID(), std::set<ManagedObjectID>{chromatogramID}, 30,
+        delegate_.services(),
+        FragmentPrecursorCorrelationRequest{
+            .fragmentGroupID = (*group)->objectID(), .chromatogramIDs = {chromatogramID}, .maxNumOfPrecursors = 30},
         std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
     EXPECT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
     EXPECT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 60s));

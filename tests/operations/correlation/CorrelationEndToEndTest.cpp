@@ -44,7 +44,7 @@ protected:
     delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(
         [this](FragmentPrecursorCorrelationRequest request) {
           correlation = std::make_shared<FraChroCorrelationOperation>(
-              delegate_.services(), request.fragmentGroupID, request.chromatogramIDs, request.maxNumOfPrecursors,
+              delegate_.services(), std::move(request),
               std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
           return correlation;
         });

@@ -101,8 +101,9 @@ class CorrelationQualityStageTest : public testing::CorrelationStageTest {
 protected:
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID,
                                                             const ManagedObjectID& runID, QualityAxis axis) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), groupID,
-                                                                   std::set<ManagedObjectID>{runID}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(
+        delegate_.services(), FragmentPrecursorCorrelationRequest{
+                                  .fragmentGroupID = groupID, .chromatogramIDs = {runID}, .maxNumOfPrecursors = 30});
     operation->setChromatogramAxisParameters(axis);
     return operation;
   }
@@ -253,8 +254,10 @@ TEST_F(CorrelationQualityStageTest, TheCorrelationChecksTheCandidatesOfStageTwo)
   ASSERT_TRUE(built.has_value()) << built.error().description();
   MarkerFragmentGroup* group = *testing::makeParallelFragmentationMarkers(context(), spec, {0}, 2);
   save();
-  auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), group->objectID(),
-                                                                 std::set<ManagedObjectID>{built->run->objectID()}, 30);
+  auto operation = std::make_shared<FraChroCorrelationOperation>(
+      delegate_.services(),
+      FragmentPrecursorCorrelationRequest{
+          .fragmentGroupID = group->objectID(), .chromatogramIDs = {built->run->objectID()}, .maxNumOfPrecursors = 30});
   ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
   EXPECT_EQ(errorsOf(*operation), (std::vector<std::pair<std::int64_t, std::string>>{}));

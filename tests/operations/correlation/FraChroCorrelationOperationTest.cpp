@@ -86,8 +86,12 @@ protected:
 
   std::shared_ptr<FraChroCorrelationOperation> operationFor(std::set<ManagedObjectID> chromatogramIDs,
                                                             std::optional<ManagedObjectID> groupID = std::nullopt) {
-    return std::make_shared<FraChroCorrelationOperation>(delegate_.services(), groupID.value_or(group->objectID()),
-                                                         std::move(chromatogramIDs), 30, stages);
+    return std::make_shared<FraChroCorrelationOperation>(
+        delegate_.services(),
+        FragmentPrecursorCorrelationRequest{.fragmentGroupID = groupID.value_or(group->objectID()),
+                                            .chromatogramIDs = std::move(chromatogramIDs),
+                                            .maxNumOfPrecursors = 30},
+        stages);
   }
   void run(const std::shared_ptr<FraChroCorrelationOperation>& operation) {
     ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());

@@ -72,7 +72,9 @@ protected:
                     FraChroCorrelationOperation::ChromatogramAxisParameters axis, bool cancelled = false) {
     StageRun run;
     run.operation = std::make_shared<FraChroCorrelationOperation>(
-        delegate_.services(), group.objectID(), std::set<ManagedObjectID>{chromatogram.objectID()}, 30);
+        delegate_.services(), FragmentPrecursorCorrelationRequest{.fragmentGroupID = group.objectID(),
+                                                                  .chromatogramIDs = {chromatogram.objectID()},
+                                                                  .maxNumOfPrecursors = 30});
     run.operation->setChromatogramAxisParameters(axis);
     run.operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(chromatogram.precursorSelections().size()));
     if (cancelled) run.operation->cancel();
@@ -318,7 +320,10 @@ TEST_F(FragmentCharacterizationStageTest, TheOperationRemovesTheCachesOfItsStage
   ASSERT_TRUE(made.has_value());
   save();
   auto operation = std::make_shared<FraChroCorrelationOperation>(
-      delegate_.services(), (*made)->objectID(), std::set<ManagedObjectID>{built->run->objectID()}, 30,
+      delegate_.services(),
+      FragmentPrecursorCorrelationRequest{.fragmentGroupID = (*made)->objectID(),
+                                          .chromatogramIDs = {built->run->objectID()},
+                                          .maxNumOfPrecursors = 30},
       std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
   ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));

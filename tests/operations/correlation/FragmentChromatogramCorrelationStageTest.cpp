@@ -119,8 +119,10 @@ protected:
 
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const MarkerFragmentGroup& group, const Chromatogram& run,
                                                             StageAxis axis) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), group.objectID(),
-                                                                   std::set<ManagedObjectID>{run.objectID()}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(
+        delegate_.services(),
+        FragmentPrecursorCorrelationRequest{
+            .fragmentGroupID = group.objectID(), .chromatogramIDs = {run.objectID()}, .maxNumOfPrecursors = 30});
     operation->setChromatogramAxisParameters(axis);
     operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(run.precursorSelections().size()));
     return operation;

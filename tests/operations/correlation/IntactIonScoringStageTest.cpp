@@ -30,8 +30,10 @@ using ScriptedCandidates = std::vector<std::pair<double, int>>;
 class IntactIonScoringStageTest : public testing::PrecursorScoringTest {
 protected:
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), groupID,
-                                                                   std::set<ManagedObjectID>{run->objectID()}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(
+        delegate_.services(),
+        FragmentPrecursorCorrelationRequest{
+            .fragmentGroupID = groupID, .chromatogramIDs = {run->objectID()}, .maxNumOfPrecursors = 30});
     operation->setChromatogramAxisParameters({0.0, 60.0, 0.1});
     return operation;
   }
@@ -184,7 +186,10 @@ TEST_F(IntactIonScoringStageTest, MissingObjectsAre164AndLeaveNoGroupBehind) {
       save();
     }
     auto operation = std::make_shared<FraChroCorrelationOperation>(
-        delegate_.services(), runDeleted ? fragmentGroup->objectID() : runID, std::set<ManagedObjectID>{runID}, 30);
+        delegate_.services(),
+        FragmentPrecursorCorrelationRequest{.fragmentGroupID = runDeleted ? fragmentGroup->objectID() : runID,
+                                            .chromatogramIDs = {runID},
+                                            .maxNumOfPrecursors = 30});
     int searches = 0;
     ScoringStage stage = stageWith({{0.0, {{500.0, 3}}}}, [&](CorrelationTimePoint&) { ++searches; });
     onDefaultQueue([&] { stage.scoreIntactIons(*operation, points, runID); });

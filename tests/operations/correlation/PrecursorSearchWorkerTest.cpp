@@ -31,8 +31,10 @@ namespace {
 class PrecursorSearchWorkerTest : public testing::PrecursorScoringTest {
 protected:
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID) {
-    return std::make_shared<FraChroCorrelationOperation>(delegate_.services(), groupID,
-                                                         std::set<ManagedObjectID>{run->objectID()}, 30);
+    return std::make_shared<FraChroCorrelationOperation>(
+        delegate_.services(),
+        FragmentPrecursorCorrelationRequest{
+            .fragmentGroupID = groupID, .chromatogramIDs = {run->objectID()}, .maxNumOfPrecursors = 30});
   }
 
   // Makes the group as stage 4 does: in a working context of a default-queue thread.
@@ -218,8 +220,10 @@ protected:
 };
 
 TEST_F(PrecursorSearchWorkerOnRun, TheSearchRunsInTheWorkersContextAndFindsTheIon) {
-  auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), group->objectID(),
-                                                                 std::set<ManagedObjectID>{built.run->objectID()}, 30);
+  auto operation = std::make_shared<FraChroCorrelationOperation>(
+      delegate_.services(),
+      FragmentPrecursorCorrelationRequest{
+          .fragmentGroupID = group->objectID(), .chromatogramIDs = {built.run->objectID()}, .maxNumOfPrecursors = 30});
   operation->setChromatogramAxisParameters({0.0, spec.runMinutes, spec.cycleMinutes});
   const std::vector<CorrelationTimePoint> points{testing::precursorTimePoint(spec, built, group->objectID(), 1)};
   std::vector<CorrelatedPrecursorList> lists;

@@ -28,9 +28,8 @@ using namespace std::chrono_literals;
 // Correlates nothing: leaves the errors and the group it is given, or is cancelled.
 class FakeFragmentPrecursorCorrelation final : public FragmentPrecursorCorrelation {
 public:
-  FakeFragmentPrecursorCorrelation(ManagedObjectID groupID, std::set<ManagedObjectID> chromatogramIDs, std::int64_t maximum)
-      : FragmentPrecursorCorrelation(std::move(groupID), std::move(chromatogramIDs), maximum,
-                                     std::make_shared<RecordingProgressManager>()) {}
+  explicit FakeFragmentPrecursorCorrelation(FragmentPrecursorCorrelationRequest request)
+      : FragmentPrecursorCorrelation(std::move(request), std::make_shared<RecordingProgressManager>()) {}
   std::vector<Error> failures;
   std::optional<ManagedObjectID> storedGroup;
   bool cancelInside = false;
@@ -49,8 +48,7 @@ protected:
     MarkerStoreTest::SetUp();
     delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(
         [this](FragmentPrecursorCorrelationRequest request) {
-          made = std::make_shared<FakeFragmentPrecursorCorrelation>(request.fragmentGroupID, request.chromatogramIDs,
-                                                                    request.maxNumOfPrecursors);
+          made = std::make_shared<FakeFragmentPrecursorCorrelation>(std::move(request));
           made->failures = failures;
           made->storedGroup = storedGroup;
           made->cancelInside = cancelInside;

@@ -81,7 +81,8 @@ void previewSelection(benchmark::State& state, const fs::path& file, const char*
   ensurePreviewBenchApplication();
   UserDefaults defaults(previewBenchFolder() / "defaults.json");
   auto connections = std::make_shared<ConnectionSet>();
-  auto controller = MassDataImportController::make(defaults, std::make_shared<ImportPanels>(nullptr), connections);
+  auto controller = MassDataImportController::make(defaults, std::make_shared<ImportPanels>(nullptr), connections,
+                                                   MainQueue::shared());
   controller->loadWindow();
   controller->window()->resize(900, 700);
   controller->showWindow();
@@ -113,7 +114,8 @@ void BM_MaxQuantPreviewSteps(benchmark::State& state) {
   ensurePreviewBenchApplication();
   UserDefaults defaults(previewBenchFolder() / "defaults.json");
   ProcessServices services(bench::installBenchProcessDelegate("bench-import-preview"));
-  auto controller = MaxQuantSearchImportController::make(defaults, std::make_shared<ImportPanels>(nullptr), services);
+  auto controller = MaxQuantSearchImportController::make(defaults, std::make_shared<ImportPanels>(nullptr), services,
+                                                         MainQueue::shared());
   controller->loadWindow();
   controller->window()->resize(1000, 700);
   controller->showWindow();

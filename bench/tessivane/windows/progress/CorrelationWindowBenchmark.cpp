@@ -143,7 +143,9 @@ void BM_CorrelationWithItsWindow(benchmark::State& state) {
   std::string longestTurnStage;
   for (auto _ : state) {
     auto operation = std::make_shared<FraChroCorrelationOperation>(
-        delegate.services(), input.groupID, std::set<ManagedObjectID>{input.runID}, 30,
+        delegate.services(),
+        FragmentPrecursorCorrelationRequest{
+            .fragmentGroupID = input.groupID, .chromatogramIDs = {input.runID}, .maxNumOfPrecursors = 30},
         std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
     const auto start = std::chrono::steady_clock::now();
     if (!delegate.defaultOperationQueue().addOperation(operation)) failBenchSetup("the correlation did not start");

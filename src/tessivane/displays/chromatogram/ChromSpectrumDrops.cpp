@@ -108,8 +108,11 @@ bool ChromSpectrumDrops::performDragOperation(const DragInfo& info) {
     case TraceDrops::DropType::normIonGroup: {
       auto* ions = dynamic_cast<IonGroup*>(dragged);
       const bool ofThisRun = ions != nullptr && run != nullptr && ions->chromatogram() == run;
-      return requests.quantifyIons(
-          {.source = sourceManager, .run = run, .deletingCurrentQuantities = TraceDrops::ionGroupDeletes(mask, ofThisRun)});
+      const Expected<bool> quantified =
+          requests.quantifyIons({.source = sourceManager,
+                                 .run = run,
+                                 .deletingCurrentQuantities = TraceDrops::ionGroupDeletes(mask, ofThisRun)});
+      return quantified && *quantified;
     }
     case TraceDrops::DropType::mapLinkage:
       return run != nullptr && runOfDraggedMap(sourceManager) == run && registerTraceLink(*sourceManager, own, LinkKind::SpectrumMap);

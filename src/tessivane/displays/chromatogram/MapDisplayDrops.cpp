@@ -99,7 +99,9 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
     case MapDrops::DropType::normIonGroup: {
       auto* ions = dynamic_cast<IonGroup*>(dragged);
       const bool deleting = option && ions != nullptr && run != nullptr && ions->chromatogram() == run;
-      return requests.quantifyIons({.source = sourceManager, .run = run, .deletingCurrentQuantities = deleting}) && linkSource(*type);
+      const Expected<bool> quantified =
+          requests.quantifyIons({.source = sourceManager, .run = run, .deletingCurrentQuantities = deleting});
+      return quantified && *quantified && linkSource(*type);
     }
     case MapDrops::DropType::molecularMarkerGroupLinkage:
       return run != nullptr &&

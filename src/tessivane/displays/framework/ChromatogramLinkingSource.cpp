@@ -24,7 +24,12 @@ Expected<bool> linkQuantitiesOfSourceToChromatogram(DisplayPane_DisplayManager& 
                                                    bool deletingCurrentQuantities, bool keepRetentionTimesStatic) {
   if (auto* linking = dynamic_cast<ChromatogramLinkingSource*>(&source))
     return linking->linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic);
-  ManagedObject* shown = shownObject(source);
+  return linkQuantitiesOfObjectToChromatogram(shownObject(source), chromatogram, deletingCurrentQuantities,
+                                              keepRetentionTimesStatic);
+}
+
+Expected<bool> linkQuantitiesOfObjectToChromatogram(ManagedObject* shown, Chromatogram* chromatogram,
+                                                    bool deletingCurrentQuantities, bool keepRetentionTimesStatic) {
   if (auto* result = dynamic_cast<DatabaseSearchResult*>(shown))
     return started(result->linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic));
   if (auto* join = dynamic_cast<DatabaseSearchJoin*>(shown))
@@ -42,14 +47,18 @@ Expected<bool> linkAnswer(const std::function<bool(Error* error)>& link) {
   return unexpected(std::move(told));
 }
 
-bool linkIonsOfSourceToChromatogram(DisplayPane_DisplayManager& source, Chromatogram* chromatogram,
-                                    bool deletingCurrentQuantities) {
+Expected<bool> linkIonsOfSourceToChromatogram(DisplayPane_DisplayManager& source, Chromatogram* chromatogram,
+                                              bool deletingCurrentQuantities) {
   if (auto* linking = dynamic_cast<ChromatogramLinkingSource*>(&source))
     return linking->linkToChromatogram(chromatogram, deletingCurrentQuantities);
-  auto* ions = dynamic_cast<IonGroup*>(shownObject(source));
+  return linkIonsOfObjectToChromatogram(shownObject(source), chromatogram, deletingCurrentQuantities);
+}
+
+Expected<bool> linkIonsOfObjectToChromatogram(ManagedObject* shown, Chromatogram* chromatogram,
+                                              bool deletingCurrentQuantities) {
+  auto* ions = dynamic_cast<IonGroup*>(shown);
   if (ions == nullptr) return false;
-  Expected<std::shared_ptr<IonQuantification>> quantification = ions->linkToChromatogram(chromatogram, deletingCurrentQuantities);
-  return quantification && *quantification != nullptr;
+  return started(ions->linkToChromatogram(chromatogram, deletingCurrentQuantities));
 }
 
 bool characterizeMarkersOfSource(DisplayPane_DisplayManager& source, const std::vector<Chromatogram*>& chromatograms,
@@ -58,7 +67,12 @@ bool characterizeMarkersOfSource(DisplayPane_DisplayManager& source, const std::
     linking->characterizeMarkersInChromatograms(chromatograms, deletingCurrentSpectra);
     return true;
   }
-  auto* markers = dynamic_cast<MolecularMarkerGroup*>(shownObject(source));
+  return characterizeMarkersOfObject(shownObject(source), chromatograms, deletingCurrentSpectra);
+}
+
+bool characterizeMarkersOfObject(ManagedObject* shown, const std::vector<Chromatogram*>& chromatograms,
+                                 bool deletingCurrentSpectra) {
+  auto* markers = dynamic_cast<MolecularMarkerGroup*>(shown);
   if (markers == nullptr) return false;
   ignoreResult(markers->characterizeMarkersInChromatograms(chromatograms, deletingCurrentSpectra),
                "the marker group tells the user itself");

@@ -6,8 +6,8 @@
 // a pane opened in the grid of another. A request whose objects are gone by the time it is handed
 // on (a question answered after the pane or the object went) is refused and changes nothing.
 //
-// A pane finds the application's requests (StorePaneRequests) in its PaneEnvironment. Main thread
-// only.
+// A pane finds the application's requests (StorePaneRequests) in its PaneEnvironment, a collection's
+// list in the environment of its window. Main thread only.
 #pragma once
 
 #include <functional>
@@ -26,6 +26,7 @@ namespace tessivane {
 
 class DisplayPane;
 class DisplayPane_DisplayManager;
+class PeptideQuantification;
 
 // A link of kind from source to target (filed with both).
 struct LinkPanesRequest {
@@ -49,26 +50,32 @@ struct LinkObjectsRequest {
 };
 
 // The peptides of what source shows (a search result, search group or protein group) quantified in
-// run (empty: none), which the object is linked to.
+// run (empty: none), which the object is linked to. Where no pane is dragged (source empty), object,
+// the dragged stored object, links itself.
 struct QuantifyPeptidesRequest {
   QPointer<DisplayPane_DisplayManager> source;
   ManagedObjectHandle run;
   bool deletingCurrentQuantities;
   bool keepRetentionTimesStatic;
+  ManagedObjectHandle object = {};
 };
 
-// The ions of what source shows (an ion group) quantified in run (empty: none).
+// The ions of what source shows (an ion group) quantified in run (empty: none); without source,
+// those of the ion group object.
 struct QuantifyIonsRequest {
   QPointer<DisplayPane_DisplayManager> source;
   ManagedObjectHandle run;
   bool deletingCurrentQuantities;
+  ManagedObjectHandle object = {};
 };
 
-// The markers of what source shows (a marker group) characterised in runs.
+// The markers of what source shows (a marker group) characterised in runs; without source, those
+// of the marker group object.
 struct CharacterizeMarkersRequest {
   QPointer<DisplayPane_DisplayManager> source;
   std::vector<ManagedObjectHandle> runs;
   bool deletingCurrentSpectra;
+  ManagedObjectHandle object = {};
 };
 
 // The runs added to group, each it does not hold yet.
@@ -79,13 +86,16 @@ struct AddRunsToGroupRequest {
 
 // The peptides of object (a search result, search group or protein group) quantified in every run
 // of group. The dragged pane source links its own object when it can (ChromatogramGroupLinkable),
-// so that it adds its quantity columns when the quantification ends; otherwise object links itself.
+// so that it adds its quantity columns when the quantification ends; otherwise object links itself,
+// and started is told the quantification it started (nullptr: none), for a caller that waits on
+// its end.
 struct QuantifyPeptidesInGroupRequest {
   QPointer<DisplayPane_DisplayManager> source;
   ManagedObjectHandle object;
   ManagedObjectHandle group;
   bool deletingCurrentQuantities;
   bool keepRetentionTimesStatic;
+  std::function<void(std::shared_ptr<PeptideQuantification> started)> started = {};
 };
 
 // The search result result added to the search group group; added runs once the group holds it
@@ -127,19 +137,19 @@ public:
   virtual bool linkPanes(LinkPanesRequest request) const = 0;
   // Whether the relationship was set; false for objects of other kinds than the relation's.
   virtual bool linkObjects(LinkObjectsRequest request) const = 0;
-  // True when the quantification started, false when source shows nothing it quantifies that
-  // way, the error a started link told.
+  // True when the quantification started, false when source (or object) shows nothing it
+  // quantifies that way or is gone, the error a started link told.
   [[nodiscard]] virtual Expected<bool> quantifyPeptides(QuantifyPeptidesRequest request) const = 0;
-  virtual bool quantifyIons(QuantifyIonsRequest request) const = 0;
-  // False when source shows no marker group.
+  [[nodiscard]] virtual Expected<bool> quantifyIons(QuantifyIonsRequest request) const = 0;
+  // False when source (or object) shows no marker group.
   virtual bool characterizeMarkers(CharacterizeMarkersRequest request) const = 0;
   // False, changing nothing, when group or one of runs is gone or of another kind.
   virtual bool addRunsToGroup(AddRunsToGroupRequest request) const = 0;
   // True when the quantification started, false when group or object is gone, the error the link
   // told (an object of another kind tells one too).
   [[nodiscard]] virtual Expected<bool> quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const = 0;
-  // False when group or object is gone or object is no ion group.
-  virtual bool quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const = 0;
+  // False when group or object is gone or object is no ion group, the error the link told.
+  [[nodiscard]] virtual Expected<bool> quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const = 0;
   // False, with added never run, when group or result is gone or of another kind.
   virtual bool addResultToSearchGroup(AddResultToSearchGroupRequest request) const = 0;
   // False when collection or group is gone or of another kind, or the group could not join.

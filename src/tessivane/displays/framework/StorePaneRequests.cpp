@@ -65,25 +65,33 @@ bool StorePaneRequests::linkObjects(LinkObjectsRequest request) const {
 }
 
 Expected<bool> StorePaneRequests::quantifyPeptides(QuantifyPeptidesRequest request) const {
-  if (request.source == nullptr || isGone(request.run)) return false;
-  return linkQuantitiesOfSourceToChromatogram(*request.source, request.run.as<Chromatogram>(), request.deletingCurrentQuantities,
+  if (isGone(request.run)) return false;
+  auto* run = request.run.as<Chromatogram>();
+  if (request.source != nullptr)
+    return linkQuantitiesOfSourceToChromatogram(*request.source, run, request.deletingCurrentQuantities,
+                                                request.keepRetentionTimesStatic);
+  return linkQuantitiesOfObjectToChromatogram(request.object.get(), run, request.deletingCurrentQuantities,
                                               request.keepRetentionTimesStatic);
 }
 
-bool StorePaneRequests::quantifyIons(QuantifyIonsRequest request) const {
-  if (request.source == nullptr || isGone(request.run)) return false;
-  return linkIonsOfSourceToChromatogram(*request.source, request.run.as<Chromatogram>(), request.deletingCurrentQuantities);
+Expected<bool> StorePaneRequests::quantifyIons(QuantifyIonsRequest request) const {
+  if (isGone(request.run)) return false;
+  auto* run = request.run.as<Chromatogram>();
+  if (request.source != nullptr)
+    return linkIonsOfSourceToChromatogram(*request.source, run, request.deletingCurrentQuantities);
+  return linkIonsOfObjectToChromatogram(request.object.get(), run, request.deletingCurrentQuantities);
 }
 
 bool StorePaneRequests::characterizeMarkers(CharacterizeMarkersRequest request) const {
-  if (request.source == nullptr) return false;
   std::vector<Chromatogram*> runs;
   for (const ManagedObjectHandle& handle : request.runs) {
     auto* run = handle.as<Chromatogram>();
     if (run == nullptr) return false;
     runs.push_back(run);
   }
-  return characterizeMarkersOfSource(*request.source, runs, request.deletingCurrentSpectra);
+  if (request.source != nullptr)
+    return characterizeMarkersOfSource(*request.source, runs, request.deletingCurrentSpectra);
+  return characterizeMarkersOfObject(request.object.get(), runs, request.deletingCurrentSpectra);
 }
 
 bool StorePaneRequests::addRunsToGroup(AddRunsToGroupRequest request) const {
@@ -116,10 +124,11 @@ Expected<bool> StorePaneRequests::quantifyPeptidesInGroup(QuantifyPeptidesInGrou
   else if (auto* proteins = dynamic_cast<ProteinGroup*>(object))
     started = proteins->linkToChromatogramGroup(runs, request.deletingCurrentQuantities, request.keepRetentionTimesStatic);
   if (!started) return unexpected(started.error());
+  if (request.started) request.started(*started);
   return *started != nullptr;
 }
 
-bool StorePaneRequests::quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const {
+Expected<bool> StorePaneRequests::quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const {
   auto* runs = request.group.as<ChromatogramGroup>();
   ManagedObject* object = request.object.get();
   if (runs == nullptr || object == nullptr) return false;
@@ -128,7 +137,8 @@ bool StorePaneRequests::quantifyIonsInGroup(QuantifyIonsInGroupRequest request) 
   auto* ions = dynamic_cast<IonGroup*>(object);
   if (ions == nullptr) return false;
   Expected<std::shared_ptr<IonQuantification>> started = ions->linkToChromatogramGroup(runs, request.deletingCurrentQuantities);
-  return started && *started != nullptr;
+  if (!started) return unexpected(started.error());
+  return *started != nullptr;
 }
 
 bool StorePaneRequests::addResultToSearchGroup(AddResultToSearchGroupRequest request) const {

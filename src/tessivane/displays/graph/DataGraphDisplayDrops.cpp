@@ -11,7 +11,8 @@
 #include "stored/ProteinID.h"
 #include "stored/groups/ProteinQuantityGraph.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
-#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/graph/AlignmentGraphSource.h"
 #include "tessivane/displays/graph/DataGraphDisplayActions.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
@@ -121,8 +122,8 @@ bool DataGraphDisplayDrops::dropNormalizationGroup(const DragInfo& info) {
   manager_.setContentInfo("excluding the Total Ion Count Normalization");
   manager_.drawGraph();
   pane_.displayTitleOfContent();
-  const std::shared_ptr<Link> link = Link::make(sourceManager, &manager_);
-  return link->registerForLink(LinkKinds::value(LinkKind::NormGroupDataGraph), true);
+  return manager_.environment().requests().linkPanes(
+      {.source = sourceManager, .target = &manager_, .kind = LinkKind::NormGroupDataGraph});
 }
 
 bool DataGraphDisplayDrops::dropChromatogramGroup(const DragInfo& info) {

@@ -405,8 +405,9 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
     case GroupDropAction::addChromatogramOfSpectrum: return addRun(runOfDraggedPane(source));
     case GroupDropAction::addChromatogramOfMap: return addRun(runOfDraggedMap(source));
     case GroupDropAction::linkIons: {
-      return paneEnvironment().requests().quantifyIonsInGroup(
+      const Expected<bool> linked = paneEnvironment().requests().quantifyIonsInGroup(
           {.source = source, .object = shown, .group = group, .deletingCurrentQuantities = option});
+      return linked && *linked;
     }
     case GroupDropAction::linkPeptides: {
       if (shown == nullptr) return false;

@@ -17,7 +17,9 @@
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/sequence/Sequence_Display.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
@@ -35,9 +37,10 @@ Sequence_DisplayManager* linkedSequencePane(const Spectrum_DisplayManager& spect
   return dynamic_cast<Sequence_DisplayManager*>(found->second.front()->sourceOfLinkManager());
 }
 
-// A pane of the new sequence: first in the first row, or a new first row when that row holds three
-// panes or more already.
-std::shared_ptr<DisplayPane_DisplayManager> addSequencePane(PaneArrangement& arrangement, Sequence& sequence) {
+// A pane of the new sequence in the grid of tablePane: first in the first row, or a new first row
+// when that row holds three panes or more already.
+std::shared_ptr<DisplayPane_DisplayManager> addSequencePane(DisplayPane_DisplayManager& tablePane,
+                                                            PaneArrangement& arrangement, Sequence& sequence) {
   constexpr std::size_t fullRow = 3;
   const RepresentedObject shown{.storedObject = &sequence};
   const auto& rows = arrangement.visibleViewControllers();
@@ -47,7 +50,8 @@ std::shared_ptr<DisplayPane_DisplayManager> addSequencePane(PaneArrangement& arr
     return manager;
   }
   const Value::Dictionary firstPlace{{"position", Value(Value::Array{Value(0.0), Value(0.0)})}};
-  return arrangement.addViewControllerForDataObject(shown, firstPlace);
+  return tablePane.environment().requests().openPane(
+      {.nextTo = tablePane.viewIfLoaded(), .dataObject = shown, .context = firstPlace});
 }
 
 }  // namespace
@@ -89,7 +93,8 @@ void FragmentSpectrumOpener::showSequenceBeside(DisplayPane_DisplayManager& tabl
       return;
     }
     if (value == NewSequenceValue::stored && sequence) (*made)->setValue(*sequence);
-    auto manager = std::dynamic_pointer_cast<Sequence_DisplayManager>(addSequencePane(host->arrangement(), **made));
+    auto manager =
+        std::dynamic_pointer_cast<Sequence_DisplayManager>(addSequencePane(tablePane, host->arrangement(), **made));
     if (manager == nullptr) {
       logError(displaysLogCategory, "No sequence pane could be opened beside the fragment spectrum.");
       return;

@@ -411,6 +411,7 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
       .setDataEntryWindowController =
           [this](DataEntryController* controller) { setDataEntryWindowController(controller); },
       .sequenceFieldEditor = [this] { return sequenceFieldEditor_.get(); },
+      .paneRequests = &paneRequests_,
   };
 }
 

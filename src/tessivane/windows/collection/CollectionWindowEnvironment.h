@@ -1,8 +1,8 @@
 // CollectionWindowEnvironment - what the windows of collections need of the application: its save,
 // its undo manager, whether a script-started operation runs, the user default that closes sheets of
-// such operations, delayed calls, the window for the library's selected collection and the main
-// menu controller. Tests
-// replace each one. Main thread.
+// such operations, delayed calls, the window for the library's selected collection, the main menu
+// controller and the requests the lists' drops hand their work on to. Tests replace each one. Main
+// thread.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,7 @@ class ActivePaneFollower;
 class ContentWindows;
 class DataCollectionGraphicsViewController;
 class DataEntryController;
+class PaneRequests;
 class SequenceEntryFieldEditor;
 class UndoManager;
 class UserDefaults;
@@ -44,6 +45,9 @@ struct CollectionWindowEnvironment {
   // The application's one editor of typed sequences, the field editor of the sequence entries it is
   // attached to; none (or nullptr): the windows hand out no field editor.
   std::function<SequenceEntryFieldEditor*()> sequenceFieldEditor;
+  // The application's requests (its one StorePaneRequests), which a drop onto a collection's list
+  // hands its links, quantifications and additions to; nullptr: the store's own.
+  const PaneRequests* paneRequests = nullptr;
 };
 
 }  // namespace tessivane

@@ -15,7 +15,8 @@
 //
 // What it needs beyond the collection comes in its services, each with a default: the context
 // with a store that new objects go to, the context's save, the user defaults, the alert, the
-// termination guard and the deletion program's launch. Main thread.
+// termination guard, the deletion program's launch and the requests its drops hand their work on
+// to. Main thread.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -51,6 +52,7 @@ class DataCollection;
 class ManagedObject;
 class ManagedObjectContext;
 class PaneArrangement;
+class PaneRequests;
 struct DragInfo;
 
 class DataCollectionListViewController final : public PresentedViewController {
@@ -74,6 +76,9 @@ public:
     std::function<void(ManagedObjectContext& context)> launchDeletionProgram;
     // Hands the number entry being shown to the application, which keeps it; nullptr lets it go.
     std::function<void(DataEntryController* controller)> setDataEntryWindowController;
+    // What the drops hand their links, quantifications and additions to; nullptr: the store's own
+    // (StorePaneRequests).
+    const PaneRequests* paneRequests = nullptr;
   };
 
   DataCollectionListViewController();

@@ -12,10 +12,10 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
-#include "stored/DatabaseSearchJoin.h"
-#include "stored/DatabaseSearchResult.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/IonGroup.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarkerGroup.h"
@@ -29,6 +29,7 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneRequests.h"
+#include "tessivane/displays/framework/StorePaneRequests.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/DragInfo.h"
@@ -61,22 +62,22 @@ std::vector<DraggedKind> offeredKinds(const QMimeData* data) {
 
 // A marker group shown by a pane of the arrangement is characterised through that pane, so that the
 // pane's tables widen by the runs as after a drop on one of the runs' panes; otherwise the stored
-// group does the work alone.
-void characterizeMarkers(const PaneArrangement* arrangement, MolecularMarkerGroup& markers,
-                         const std::vector<Chromatogram*>& chromatograms, bool deleting) {
+// group does the work alone (and tells the user itself).
+void characterizeMarkers(const PaneRequests& requests, const PaneArrangement* arrangement,
+                         MolecularMarkerGroup& markers, const std::vector<Chromatogram*>& chromatograms,
+                         bool deleting) {
+  const std::vector<ManagedObjectHandle> runs(chromatograms.begin(), chromatograms.end());
   if (arrangement != nullptr)
     for (DisplayPane* pane : arrangement->viewsForDataObject(markers)) {
       DisplayPane_DisplayManager* manager = pane->displayManager();
       if (manager != nullptr && manager->representedObject().storedObject.get() == &markers &&
           dynamic_cast<ChromatogramLinkingSource*>(manager) != nullptr) {
-        arrangement->environment().requests().characterizeMarkers(
-            {.source = manager,
-             .runs = std::vector<ManagedObjectHandle>(chromatograms.begin(), chromatograms.end()),
-             .deletingCurrentSpectra = deleting});
+        requests.characterizeMarkers({.source = manager, .runs = runs, .deletingCurrentSpectra = deleting});
         return;
       }
     }
-  ignoreResult(markers.characterizeMarkersInChromatograms(chromatograms, deleting), "the marker group tells the user itself");
+  requests.characterizeMarkers(
+      {.source = nullptr, .runs = runs, .deletingCurrentSpectra = deleting, .object = &markers});
 }
 
 Target targetKindOf(ManagedObject* object) {
@@ -186,6 +187,13 @@ DataCollectionListViewDrops::DataCollectionListViewDrops(DataCollectionListViewC
                                                          const std::shared_ptr<PaneArrangement>& arrangement,
                                                          const QPointer<QSplitter>& view)
     : list_(list), arrangement_(arrangement), view_(view) {}
+
+const PaneRequests& DataCollectionListViewDrops::requests() const {
+  // The store's requests keep nothing of their own: one serves every list that names none.
+  static const StorePaneRequests storeRequests;
+  const PaneRequests* named = list_.services().paneRequests;
+  return named != nullptr ? *named : storeRequests;
+}
 
 MainQueue& DataCollectionListViewDrops::mainQueue() const {
   if (arrangement_ != nullptr) return arrangement_->environment().mainThreadQueue();
@@ -318,7 +326,7 @@ bool DataCollectionListViewDrops::dropOntoChromatogram(Chromatogram& chromatogra
 
   switch (action) {
     case DropCase::markersInChromatogram:
-      characterizeMarkers(arrangement_.get(), *static_cast<MolecularMarkerGroup*>(dragged), {&chromatogram},
+      characterizeMarkers(requests(), arrangement_.get(), *static_cast<MolecularMarkerGroup*>(dragged), {&chromatogram},
                           CollectionListDrops::deletingFlag(action, option, false));
       return true;
     case DropCase::searchResultOntoChromatogram: {
@@ -330,40 +338,24 @@ bool DataCollectionListViewDrops::dropOntoChromatogram(Chromatogram& chromatogra
         return false;
       }
       const bool deleting = CollectionListDrops::deletingFlag(action, option, result->chromatogram() == &chromatogram);
-      askRetentionTimes([target, object, deleting](bool keepStatic) {
-        auto* run = static_cast<Chromatogram*>(target.get());
-        auto* linked = static_cast<DatabaseSearchResult*>(object.get());
-        if (run == nullptr || linked == nullptr) return;
-        reportLinkToChromatogram(linked->linkToChromatogram(run, deleting, keepStatic));
-      });
+      quantifyPeptidesInRun(target, object, deleting);
       return true;
     }
     case DropCase::ionGroupOntoChromatogram: {
       auto* ions = static_cast<IonGroup*>(dragged);
       const bool deleting = CollectionListDrops::deletingFlag(action, option, ions->chromatogram() == &chromatogram);
-      reportLinkToChromatogram(ions->linkToChromatogram(&chromatogram, deleting));
+      reportLinkToChromatogram(requests().quantifyIons(
+          {.source = nullptr, .run = target, .deletingCurrentQuantities = deleting, .object = object}));
       return true;
     }
-    case DropCase::searchGroupOntoChromatogram: {
-      const bool deleting = CollectionListDrops::deletingFlag(action, option, false);
-      askRetentionTimes([target, object, deleting](bool keepStatic) {
-        auto* run = static_cast<Chromatogram*>(target.get());
-        auto* join = static_cast<DatabaseSearchJoin*>(object.get());
-        if (run == nullptr || join == nullptr) return;
-        reportLinkToChromatogram(join->linkToChromatogram(run, deleting, keepStatic));
-      });
+    case DropCase::searchGroupOntoChromatogram:
+      quantifyPeptidesInRun(target, object, CollectionListDrops::deletingFlag(action, option, false));
       return true;
-    }
     case DropCase::proteinGroupOntoChromatogram: {
       auto* proteins = static_cast<ProteinGroup*>(dragged);
       const bool deleting =
           CollectionListDrops::deletingFlag(action, option, proteins->chromatogram() == &chromatogram);
-      askRetentionTimes([target, object, deleting](bool keepStatic) {
-        auto* run = static_cast<Chromatogram*>(target.get());
-        auto* group = static_cast<ProteinGroup*>(object.get());
-        if (run == nullptr || group == nullptr) return;
-        reportLinkToChromatogram(group->linkToChromatogram(run, deleting, keepStatic));
-      });
+      quantifyPeptidesInRun(target, object, deleting);
       return true;
     }
     case DropCase::precursorSearch:
@@ -371,6 +363,19 @@ bool DataCollectionListViewDrops::dropOntoChromatogram(Chromatogram& chromatogra
       return true;
     default: return false;
   }
+}
+
+void DataCollectionListViewDrops::quantifyPeptidesInRun(const ManagedObjectHandle& run,
+                                                        const ManagedObjectHandle& object, bool deleting) {
+  const PaneRequests* requests = &this->requests();
+  askRetentionTimes([requests, run, object, deleting](bool keepStatic) {
+    // A run or object gone while the question was open is refused and changes nothing.
+    reportLinkToChromatogram(requests->quantifyPeptides({.source = nullptr,
+                                                         .run = run,
+                                                         .deletingCurrentQuantities = deleting,
+                                                         .keepRetentionTimesStatic = keepStatic,
+                                                         .object = object}));
+  });
 }
 
 void DataCollectionListViewDrops::askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments) {
@@ -410,20 +415,26 @@ bool DataCollectionListViewDrops::dropOntoChromatogramGroup(ChromatogramGroup& g
   if (dragged == nullptr) return false;
   const ManagedObjectHandle target(&group);
   const ManagedObjectHandle object(dragged);
+  const PaneRequests* requests = &this->requests();
   switch (action) {
     case DropCase::ionGroupOntoGroup:
-      reportLinkToChromatogramGroup(static_cast<IonGroup*>(dragged)->linkToChromatogramGroup(&group, deleting));
+      reportLinkToChromatogramGroup(requests->quantifyIonsInGroup(
+          {.source = nullptr, .object = object, .group = target, .deletingCurrentQuantities = deleting}));
       return true;
     case DropCase::proteinGroupOntoGroup:
-      askRetentionTimes([target, object, deleting](bool keepStatic) {
-        auto* runs = static_cast<ChromatogramGroup*>(target.get());
-        auto* proteins = static_cast<ProteinGroup*>(object.get());
-        if (runs == nullptr || proteins == nullptr) return;
-        reportLinkToChromatogramGroup(proteins->linkToChromatogramGroup(runs, deleting, keepStatic));
+      askRetentionTimes([requests, target, object, deleting](bool keepStatic) {
+        // A group gone while the question was open is refused and changes nothing.
+        const Expected<bool> linked = requests->quantifyPeptidesInGroup({.source = nullptr,
+                                                                         .object = object,
+                                                                         .group = target,
+                                                                         .deletingCurrentQuantities = deleting,
+                                                                         .keepRetentionTimesStatic = keepStatic});
+        reportLinkToChromatogramGroup(linked);
       });
       return true;
     case DropCase::markersInGroup:
-      characterizeMarkers(arrangement_.get(), *static_cast<MolecularMarkerGroup*>(dragged), group.chromatograms(), deleting);
+      characterizeMarkers(*requests, arrangement_.get(), *static_cast<MolecularMarkerGroup*>(dragged),
+                          group.chromatograms(), deleting);
       return true;
     default: return false;
   }
@@ -431,7 +442,7 @@ bool DataCollectionListViewDrops::dropOntoChromatogramGroup(ChromatogramGroup& g
 
 void DataCollectionListViewDrops::addChromatogramsToGroup(ChromatogramGroup& group, const DragInfo& info,
                                                                ManagedObjectContext& context) {
-  const std::vector<Chromatogram*> before = group.chromatograms();
+  std::vector<ManagedObjectHandle> runs;
   std::vector<Error> errors;
   for (const Data& item : itemsOfType(info.mimeData, DraggedKind::chromatogram)) {
     const ReadItem read = readItem(item, context);
@@ -442,8 +453,10 @@ void DataCollectionListViewDrops::addChromatogramsToGroup(ChromatogramGroup& gro
                                  std::string(CollectionListDrops::chromatogramNotReadMessage)));
       continue;
     }
-    if (std::find(before.begin(), before.end(), chromatogram) == before.end()) group.addChromatogramsObject(chromatogram);
+    runs.emplace_back(chromatogram);
   }
+  // Each run joins once; runs the group holds already stay as they are.
+  requests().addRunsToGroup({.group = &group, .runs = std::move(runs)});
   showListAlert(std::string(CollectionListDrops::chromatogramsAddedMessage),
                 CollectionListDrops::chromatogramsAddedInformative(
                     group.chromatogramGroupName().value_or(""), static_cast<std::int64_t>(group.chromatograms().size())));
@@ -476,18 +489,22 @@ void DataCollectionListViewDrops::linkSearchToChromatogramGroup(ChromatogramGrou
   const ManagedObjectHandle target(&group);
   const ManagedObjectHandle object(read.object);
   QPointer<QWidget> window = view_ != nullptr ? view_->window() : nullptr;
-  askRetentionTimes([this, target, object, deleting, activity, window](bool keepStatic) {
-    auto* runs = static_cast<ChromatogramGroup*>(target.get());
-    if (runs == nullptr || object.get() == nullptr || window == nullptr) return;
-    Expected<std::shared_ptr<PeptideQuantification>> started =
-        dynamic_cast<DatabaseSearchJoin*>(object.get()) != nullptr
-            ? static_cast<DatabaseSearchJoin*>(object.get())->linkToChromatogramGroup(runs, deleting, keepStatic)
-            : static_cast<DatabaseSearchResult*>(object.get())->linkToChromatogramGroup(runs, deleting, keepStatic);
+  const PaneRequests* requests = &this->requests();
+  askRetentionTimes([this, requests, target, object, deleting, activity, window](bool keepStatic) {
+    if (target.get() == nullptr || object.get() == nullptr || window == nullptr) return;
+    std::shared_ptr<PeptideQuantification> quantification;
+    const Expected<bool> started =
+        requests->quantifyPeptidesInGroup({.source = nullptr,
+                                           .object = object,
+                                           .group = target,
+                                           .deletingCurrentQuantities = deleting,
+                                           .keepRetentionTimesStatic = keepStatic,
+                                           .started = [&quantification](std::shared_ptr<PeptideQuantification> made) {
+                                             quantification = std::move(made);
+                                           }});
     // The errors stay on the main thread: the result is told by an operation of the main queue.
     std::vector<Error> linkErrors;
-    std::shared_ptr<PeptideQuantification> quantification;
-    if (started) quantification = *started;
-    else linkErrors.push_back(started.error());
+    if (!started) linkErrors.push_back(started.error());
     auto result = std::make_shared<BlockOperation>([this, window, quantification, linkErrors, activity] {
       if (window == nullptr) return;
       if (!linkErrors.empty()) return showErrors(linkErrors, activity);
@@ -519,12 +536,13 @@ bool DataCollectionListViewDrops::dropOntoSearchGroup(DatabaseSearchJoin& join, 
   auto shared = std::make_shared<Shared>();
   const ManagedObjectHandle target(&join);
   QPointer<QWidget> window = view_ != nullptr ? view_->window() : nullptr;
+  const PaneRequests* requests = &this->requests();
   const std::vector<Data> items = itemsOfType(info.mimeData, DraggedKind::searchResult);
   std::shared_ptr<Operation> previous;
   std::vector<std::shared_ptr<Operation>> operations;
   for (std::size_t index = 0; index < items.size(); ++index) {
     const bool last = index + 1 == items.size();
-    auto step = std::make_shared<BlockOperation>([target, shared, window, item = items[index], last] {
+    auto step = std::make_shared<BlockOperation>([requests, target, shared, window, item = items[index], last] {
       auto* group = static_cast<DatabaseSearchJoin*>(target.get());
       if (group == nullptr || window == nullptr || group->managedObjectContext() == nullptr) return;
       const ReadItem read = readItem(item, *group->managedObjectContext());
@@ -544,7 +562,7 @@ bool DataCollectionListViewDrops::dropOntoSearchGroup(DatabaseSearchJoin& join, 
       progress->setMessageText(CollectionListDrops::addingToJoinProgressMessage(result->databaseSearchResultName()));
       progress->setMaximumIndicatorValue(-1.0);
       progress->beginSheetModalForWindow(window, {});
-      group->addDatabaseSearchResultToJoinWithCompletionHandler(result, [progress, target, shared, window, last] {
+      auto added = [progress, target, shared, window, last] {
         progress->endSheet();
         auto* joined = static_cast<DatabaseSearchJoin*>(target.get());
         if (!last || joined == nullptr || window == nullptr) return;
@@ -555,7 +573,9 @@ bool DataCollectionListViewDrops::dropOntoSearchGroup(DatabaseSearchJoin& join, 
         alert->setMessageText(QString::fromStdString(summary.message));
         alert->setInformativeText(QString::fromStdString(summary.informative));
         alert->beginSheetModalForWindow(window, {});
-      });
+      };
+      if (!requests->addResultToSearchGroup({.group = target, .result = result, .added = std::move(added)}))
+        return progress->endSheet();
       ++shared->added;
     });
     if (previous != nullptr) ignoreResult(step->addDependency(previous), "a step not yet queued takes dependencies");

@@ -28,11 +28,13 @@ class ChromatogramGroup;
 class DataCollectionListViewController;
 class DatabaseSearchJoin;
 class Error;
+class ManagedObjectHandle;
 class ManagedObject;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
 class MainQueue;
 class PaneArrangement;
+class PaneRequests;
 struct DragInfo;
 
 class DataCollectionListViewDrops {
@@ -58,6 +60,8 @@ private:
     CollectionListDrops::Target kind = CollectionListDrops::Target::other;
     int row = -1;
   };
+  // The list's requests, which outlive every question a drop asks.
+  const PaneRequests& requests() const;
   std::optional<DropTarget> dropTargetOf(const QObject* table, long long proposedRow);
   void showDropHint(const QObject* table, int row, const std::string& text);
   // The dragged object of kind in the target's context; nullptr after telling the user (or, for a
@@ -69,6 +73,9 @@ private:
   // the user cancels.
   void askRetentionTimes(std::function<void(bool keepRetentionTimesStatic)> link);
   bool dropOntoChromatogram(Chromatogram& chromatogram, const DragInfo& info, ManagedObjectContext& context);
+  // Asks about retention times, then quantifies the peptides of object (a search result, search
+  // group or protein group) in run.
+  void quantifyPeptidesInRun(const ManagedObjectHandle& run, const ManagedObjectHandle& object, bool deleting);
   // Asks for the number of precursors, then searches the precursors of fragments in chromatogram.
   void askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments);
   bool dropOntoChromatogramGroup(ChromatogramGroup& group, const DragInfo& info, ManagedObjectContext& context);

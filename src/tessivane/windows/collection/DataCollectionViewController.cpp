@@ -53,6 +53,7 @@ DataCollectionViewController::DataCollectionViewController(CollectionWindowEnvir
   hiddenViews_->setAssistant(&utility_->assistantViewController());
   if (environment_.setDataEntryWindowController)
     list_->services().setDataEntryWindowController = environment_.setDataEntryWindowController;
+  list_->services().paneRequests = environment_.paneRequests;
   // Panes added from the list are shown: the grid takes the list's place.
   list_->setPanesAddedHandler([this] {
     if (styleButtons_ == nullptr || style() == Style::graphics) return;

@@ -14,6 +14,7 @@
 #include "stored/DataCollection.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/Protein.h"
@@ -166,7 +167,8 @@ TEST_F(PaneRequestsTest, QuantificationsReachTheDraggedPaneWithTheRunsAndAreRefu
   EXPECT_EQ(answerOf(requests.quantifyPeptides(
                 {.source = source.get(), .run = run, .deletingCurrentQuantities = true, .keepRetentionTimesStatic = false})),
             true);
-  EXPECT_TRUE(requests.quantifyIons({.source = source.get(), .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIons({.source = source.get(), .run = {}, .deletingCurrentQuantities = false})),
+            true);
   EXPECT_TRUE(requests.characterizeMarkers({.source = source.get(), .runs = {run, another}, .deletingCurrentSpectra = true}));
   ASSERT_EQ(source->asked.size(), 3u);
   EXPECT_EQ(source->asked[0].what, "peptides");
@@ -184,7 +186,8 @@ TEST_F(PaneRequestsTest, QuantificationsReachTheDraggedPaneWithTheRunsAndAreRefu
   EXPECT_EQ(answerOf(requests.quantifyPeptides(
                 {.source = source.get(), .run = run, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
             false);
-  EXPECT_FALSE(requests.quantifyIons({.source = source.get(), .run = run, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIons({.source = source.get(), .run = run, .deletingCurrentQuantities = false})),
+            false);
   EXPECT_EQ(source->asked.size(), 3u);
 }
 
@@ -197,14 +200,64 @@ TEST_F(PaneRequestsTest, ADraggedPaneThatIsGoneOrShowsNothingToQuantifyStartsNot
   EXPECT_EQ(answerOf(requests.quantifyPeptides(
                 {.source = gone, .run = {}, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
             false);
-  EXPECT_FALSE(requests.quantifyIons({.source = gone, .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIons({.source = gone, .run = {}, .deletingCurrentQuantities = false})), false);
   EXPECT_FALSE(requests.characterizeMarkers({.source = gone, .runs = {}, .deletingCurrentSpectra = false}));
   // A note about a model: nothing there to quantify.
   EXPECT_EQ(answerOf(requests.quantifyPeptides(
                 {.source = first.get(), .run = {}, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
             false);
-  EXPECT_FALSE(requests.quantifyIons({.source = first.get(), .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIons({.source = first.get(), .run = {}, .deletingCurrentQuantities = false})),
+            false);
   EXPECT_FALSE(requests.characterizeMarkers({.source = first.get(), .runs = {}, .deletingCurrentSpectra = false}));
+}
+
+TEST_F(PaneRequestsTest, WithoutADraggedPaneTheStoredObjectLinksItselfAndTellsWhatStoppedIt) {
+  auto* run = insert<Chromatogram>("Chromatogram");
+  auto* group = insert<ChromatogramGroup>("ChromatogramGroup");
+  auto* ions = insert<IonGroup>("IonGroup");
+  auto* result = insert<DatabaseSearchResult>("DatabaseSearchResult");
+  ASSERT_TRUE(context().save().has_value());
+  ASSERT_TRUE(requests.addRunsToGroup({.group = group, .runs = {run}}));
+  const ManagedObjectHandle ionsHandle(ions);
+
+  // This world lends no quantification: the ion group links itself, then tells why none started.
+  const Expected<bool> inRun =
+      requests.quantifyIons({.source = nullptr, .run = run, .deletingCurrentQuantities = false, .object = ions});
+  ASSERT_FALSE(inRun);
+  EXPECT_TRUE(inRun.error().message().starts_with("The ions cannot be quantified in this program."))
+      << inRun.error().message();
+  EXPECT_EQ(ions->chromatogram(), run);
+  const Expected<bool> inGroup = requests.quantifyIonsInGroup(
+      {.source = nullptr, .object = ions, .group = group, .deletingCurrentQuantities = true});
+  ASSERT_FALSE(inGroup);
+  EXPECT_TRUE(inGroup.error().message().starts_with("The ions cannot be quantified in this program."))
+      << inGroup.error().message();
+  EXPECT_EQ(ions->chromatogramGroup(), group);
+
+  // A result not linked to a run of the group tells so, and no quantification is told started.
+  bool told = false;
+  const Expected<bool> peptides =
+      requests.quantifyPeptidesInGroup({.source = nullptr,
+                                        .object = result,
+                                        .group = group,
+                                        .deletingCurrentQuantities = false,
+                                        .keepRetentionTimesStatic = false,
+                                        .started = [&told](std::shared_ptr<PeptideQuantification>) { told = true; }});
+  ASSERT_FALSE(peptides);
+  EXPECT_FALSE(told);
+  EXPECT_FALSE(requests.characterizeMarkers(
+      {.source = nullptr, .runs = {run}, .deletingCurrentSpectra = false, .object = result}))
+      << "a search result has no markers";
+
+  deleteAndSave(ions);
+  EXPECT_EQ(answerOf(requests.quantifyIons(
+                {.source = nullptr, .run = run, .deletingCurrentQuantities = false, .object = ionsHandle})),
+            false);
+  EXPECT_EQ(
+      answerOf(requests.quantifyPeptides(
+          {.source = nullptr, .run = run, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = false})),
+      false)
+      << "neither a pane nor an object";
 }
 
 TEST_F(PaneRequestsTest, RunsJoinAGroupOnceAndNoneJoinsWhenTheGroupOrARunIsGoneOrOfAnotherKind) {
@@ -270,23 +323,25 @@ TEST_F(PaneRequestsTest, GroupQuantificationsReachTheDraggedPaneTellItsRefusalAn
   EXPECT_FALSE(requests.quantifyPeptidesInGroup(unlinked));
 
   const QuantifyIonsInGroupRequest ions{.source = source.get(), .object = shown, .group = group, .deletingCurrentQuantities = false};
-  EXPECT_TRUE(requests.quantifyIonsInGroup(ions));
+  EXPECT_EQ(answerOf(requests.quantifyIonsInGroup(ions)), true);
   ASSERT_EQ(source->asked.size(), 3u);
   EXPECT_EQ(source->asked[2].what, "group ions");
   EXPECT_EQ(source->asked[2].runs, std::vector<Chromatogram*>{run});
   EXPECT_FALSE(source->asked[2].deleting);
   // Without a pane that links itself, only an ion group is quantified.
-  EXPECT_FALSE(requests.quantifyIonsInGroup({.source = first.get(), .object = shown, .group = group, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIonsInGroup(
+                {.source = first.get(), .object = shown, .group = group, .deletingCurrentQuantities = false})),
+            false);
 
   const QuantifyPeptidesInGroupRequest ofGoneObject = request(shown, group);
   deleteAndSave(shown);
   EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(ofGoneObject)), false);
-  EXPECT_FALSE(requests.quantifyIonsInGroup(ions));
+  EXPECT_EQ(answerOf(requests.quantifyIonsInGroup(ions)), false);
   const QuantifyPeptidesInGroupRequest ofGoneGroup = request(run, group);
   const QuantifyIonsInGroupRequest ionsOfGoneGroup{.source = source.get(), .object = run, .group = group, .deletingCurrentQuantities = true};
   deleteAndSave(group);
   EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(ofGoneGroup)), false);
-  EXPECT_FALSE(requests.quantifyIonsInGroup(ionsOfGoneGroup));
+  EXPECT_EQ(answerOf(requests.quantifyIonsInGroup(ionsOfGoneGroup)), false);
   EXPECT_EQ(source->asked.size(), 3u);
 }
 

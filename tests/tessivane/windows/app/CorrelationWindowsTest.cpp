@@ -83,8 +83,7 @@ protected:
     };
     control->services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(
         [this](FragmentPrecursorCorrelationRequest request) {
-          auto made = std::make_shared<FraChroCorrelationOperation>(
-              control->services(), request.fragmentGroupID, request.chromatogramIDs, request.maxNumOfPrecursors, stages);
+          auto made = std::make_shared<FraChroCorrelationOperation>(control->services(), std::move(request), stages);
           runs.push_back(made);
           return made;
         });

@@ -12,8 +12,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 
 #include "platform/ops/MainQueue.h"
@@ -21,13 +21,17 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/ProteinGroup.h"
+#include "stored/identifications/PeptideQuantification.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
+#include "tessivane/displays/framework/StorePaneRequests.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/DataEntryController.h"
@@ -760,6 +764,169 @@ TEST_F(CollectionListDropTest, AnEnvelopeOfTooManyOrDamagedItemsIsNotReadAndNoth
     sheet()->done(Alert::firstButtonReturn);
   }
   EXPECT_TRUE(group->chromatograms().empty());
+}
+
+// The store's requests, noting the links, quantifications and additions a drop hands on. The
+// quantifications of stored objects are noted only; one in a group is answered with refusal when
+// set, else with a finished quantification of quantified peptides.
+class NotingPaneRequests final : public PaneRequests {
+public:
+  bool linkPanes(LinkPanesRequest request) const override { return store.linkPanes(std::move(request)); }
+  bool linkObjects(LinkObjectsRequest request) const override { return store.linkObjects(std::move(request)); }
+  Expected<bool> quantifyPeptides(QuantifyPeptidesRequest request) const override {
+    noted.push_back(std::string(request.keepRetentionTimesStatic ? "static" : "measured") + " peptides of " +
+                    nameOf(request.object) + " in " + nameOf(request.run));
+    return true;
+  }
+  Expected<bool> quantifyIons(QuantifyIonsRequest request) const override {
+    noted.push_back("ions of " + nameOf(request.object) + " in " + nameOf(request.run));
+    return true;
+  }
+  bool characterizeMarkers(CharacterizeMarkersRequest request) const override {
+    if (request.source != nullptr) return store.characterizeMarkers(std::move(request));
+    noted.push_back("markers of " + nameOf(request.object) + " in " + nameOf(request.runs.at(0)));
+    return true;
+  }
+  bool addRunsToGroup(AddRunsToGroupRequest request) const override {
+    noted.push_back("runs");
+    return store.addRunsToGroup(std::move(request));
+  }
+  Expected<bool> quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const override {
+    noted.push_back(std::string(request.keepRetentionTimesStatic ? "static" : "measured") + " peptides of " +
+                    nameOf(request.object));
+    if (refusal) return unexpected(*refusal);
+    auto quantification = std::make_shared<Counted>(
+        PeptideQuantificationRequest{.proteinContainerID = request.object.get()->objectID()}, quantified);
+    EXPECT_TRUE(MainQueue::shared().addOperation(quantification).has_value());
+    if (request.started) request.started(quantification);
+    return true;
+  }
+  Expected<bool> quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const override {
+    noted.push_back("ions of " + nameOf(request.object));
+    return true;
+  }
+  bool addResultToSearchGroup(AddResultToSearchGroupRequest request) const override {
+    noted.push_back("result");
+    return store.addResultToSearchGroup(std::move(request));
+  }
+  bool addProteinGroupToCollection(AddProteinGroupToCollectionRequest request) const override {
+    return store.addProteinGroupToCollection(std::move(request));
+  }
+  std::shared_ptr<DisplayPane_DisplayManager> openPane(OpenPaneRequest request) const override {
+    return store.openPane(std::move(request));
+  }
+
+  std::optional<Error> refusal;
+  std::int64_t quantified = 0;
+  mutable std::vector<std::string> noted;
+
+private:
+  static std::string nameOf(const ManagedObjectHandle& object) {
+    return dynamic_cast<StoredObject&>(*object.get()).objectName();
+  }
+  class Counted final : public PeptideQuantification {
+  public:
+    Counted(PeptideQuantificationRequest request, std::int64_t count)
+        : PeptideQuantification(std::move(request)), count_(count) {}
+    std::int64_t numberOfQuantifiedPeptides() const override { return count_; }
+
+  protected:
+    void main() override {}
+
+  private:
+    std::int64_t count_;
+  };
+  StorePaneRequests store;
+};
+
+TEST_F(CollectionListDropTest, DropsOntoAGroupHandTheirWorkToTheListsRequestsAndASearchTellsItsQuantificationsEnd) {
+  Chromatogram* chromatogram = run("Run A");
+  auto* group = member<ChromatogramGroup>("ChromatogramGroup", "Runs");
+  auto* ions = member<IonGroup>("IonGroup", "Ions");
+  auto* proteins = member<ProteinGroup>("ProteinGroup", "Proteins");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  result->setRawFileName("run-a.raw");
+  NotingPaneRequests requests;
+  requests.quantified = 3;
+  list->services().paneRequests = &requests;
+  show(3, 2);
+  const long long groupRow = static_cast<long long>(rowOf(data(), group));
+  const auto drop = [&](const ManagedObject& object, CollectionListDrops::DraggedKind kind) {
+    const std::unique_ptr<QMimeData> drag = dragOf(object, CollectionListDrops::typeNameOf(kind));
+    EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), groupRow, false));
+  };
+  using Kind = CollectionListDrops::DraggedKind;
+
+  drop(*chromatogram, Kind::chromatogram);
+  ASSERT_NE(sheet(), nullptr);
+  sheet()->done(Alert::firstButtonReturn);
+  EXPECT_EQ(group->chromatograms(), std::vector<Chromatogram*>{chromatogram});
+  drop(*ions, Kind::ionGroup);
+  EXPECT_EQ(sheet(), nullptr);
+  drop(*proteins, Kind::proteinGroup);
+  ASSERT_NE(sheet(), nullptr);
+  sheet()->done(Alert::firstButtonReturn + 1);  // Static
+  EXPECT_EQ(sheet(), nullptr) << "the protein group's link tells nothing itself";
+
+  drop(*result, Kind::searchResult);
+  ASSERT_NE(sheet(), nullptr);
+  sheet()->done(Alert::firstButtonReturn);  // Measure
+  ASSERT_TRUE(settle([&] { return sheet() != nullptr; })) << "told once the quantification has ended";
+  EXPECT_EQ(sheet()->messageText(), "Peptide Quantification Completed");
+  EXPECT_EQ(sheet()->informativeText(), "3 peptides quantified.");
+  sheet()->done(Alert::firstButtonReturn);
+
+  requests.refusal = Error::invalidArgument("the group holds no run of the search");
+  drop(*result, Kind::searchResult);
+  ASSERT_NE(sheet(), nullptr);
+  sheet()->done(Alert::firstButtonReturn);
+  ASSERT_TRUE(settle([&] { return sheet() != nullptr; }));
+  const std::string told = (sheet()->messageText() + "\n" + sheet()->informativeText()).toStdString();
+  EXPECT_NE(told.find("the group holds no run of the search"), std::string::npos) << told;
+  sheet()->done(Alert::firstButtonReturn);
+
+  EXPECT_EQ(requests.noted,
+            (std::vector<std::string>{"runs", "ions of Ions", "static peptides of Proteins",
+                                      "measured peptides of Search 1", "measured peptides of Search 1"}));
+}
+
+TEST_F(CollectionListDropTest, DropsOntoARunHandTheirLinksToTheListsRequestsOnceAnswered) {
+  Chromatogram* chromatogram = run("Run A");
+  chromatogram->setRawFileName("run-a.raw");
+  Chromatogram* parallel = run("Run P");
+  parallel->setParallelFragmentation(true);
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  result->setRawFileName("run-a.raw");
+  auto* ions = member<IonGroup>("IonGroup", "Ions");
+  auto* proteins = member<ProteinGroup>("ProteinGroup", "Proteins");
+  auto* markers = member<MolecularMarkerGroup>("MolecularMarkerGroup", "Markers");
+  NotingPaneRequests requests;
+  list->services().paneRequests = &requests;
+  show(4, 2);
+  using Kind = CollectionListDrops::DraggedKind;
+  struct Case {
+    const ManagedObject* dragged;
+    Kind kind;
+    Chromatogram* onto;
+    std::optional<int> answer;  // the retention time question's button, when it is asked
+  };
+  const Case cases[] = {
+      {result, Kind::searchResult, chromatogram, Alert::firstButtonReturn + 1},
+      {ions, Kind::ionGroup, chromatogram, std::nullopt},
+      {proteins, Kind::proteinGroup, chromatogram, Alert::firstButtonReturn},
+      {markers, Kind::markerGroup, parallel, std::nullopt},
+  };
+  for (const Case& test : cases) {
+    const std::unique_ptr<QMimeData> drag = dragOf(*test.dragged, CollectionListDrops::typeNameOf(test.kind));
+    EXPECT_TRUE(list->acceptDrop(&libraryTable(), infoOf(*drag), static_cast<long long>(rowOfRun(test.onto)), false));
+    if (!test.answer) continue;
+    ASSERT_NE(sheet(), nullptr);
+    sheet()->done(*test.answer);
+  }
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(requests.noted,
+            (std::vector<std::string>{"static peptides of Search 1 in Run A", "ions of Ions in Run A",
+                                      "measured peptides of Proteins in Run A", "markers of Markers in Run P"}));
 }
 
 // A marker group's pane that notes the runs it is asked to characterise its markers in.
