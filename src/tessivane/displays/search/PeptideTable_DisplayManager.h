@@ -167,7 +167,7 @@ public:
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
 
-  // ---- The actions both panes have on their group (in the two panes' files)
+  // ---- The actions every kind of peptide table has on its group (in each kind's manager)
   // Deletes the group's quantities (its ion volume groups); the columns stay and are reloaded.
   virtual void removeQuantifications() = 0;
   // Deletes the group's ion volume groups and zeroes the measured retention times (and m/z values
