@@ -19,7 +19,6 @@
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
-#include "stored/identifications/ContainerIonVolumes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
@@ -429,12 +428,9 @@ void DatabaseSearchJoinPeptide_DisplayManager::removeQuantifications() {
 void DatabaseSearchJoinPeptide_DisplayManager::resetDeterminedRetentionTimesAndMZ() {
   DatabaseSearchJoin* join = searchJoin();
   if (join == nullptr) return;
-  deleteIonVolumeGroups(*join->managedObjectContext(), join->ionVolumeGroups());
-  for (PeptideIDJoined* peptide : join->peptideIDsJoined()) {
-    peptide->setElutionTimeMeasured(0.0);
-    peptide->setMzMeasured(0.0);
-  }
-  reloadRowsInColumns({retentionTimeColumn, mzColumn});
+  const std::vector<PeptideIDJoined*> joined = join->peptideIDsJoined();
+  resetMeasuredTimesAndMZ(*join->managedObjectContext(), join->ionVolumeGroups(),
+                          std::vector<PeptideID*>(joined.begin(), joined.end()), mzColumn);
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelectedPeptides() {

@@ -21,7 +21,6 @@
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
 #include "stored/groups/IonVolume.h"
-#include "stored/identifications/ContainerIonVolumes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
@@ -311,12 +310,7 @@ PeptideTable_DisplayManager::SortValue DatabaseSearchPeptide_DisplayManager::sor
 void DatabaseSearchPeptide_DisplayManager::resetDeterminedRetentionTimesAndMZ() {
   DatabaseSearchResult* result = searchResult();
   if (result == nullptr) return;
-  deleteIonVolumeGroups(*result->managedObjectContext(), result->ionVolumeGroups());
-  for (PeptideID* peptide : result->peptideID()) {
-    peptide->setElutionTimeMeasured(0.0);
-    peptide->setMzMeasured(0.0);
-  }
-  reloadRowsInColumns({retentionTimeColumn, mzColumn});
+  resetMeasuredTimesAndMZ(*result->managedObjectContext(), result->ionVolumeGroups(), result->peptideID(), mzColumn);
 }
 
 void DatabaseSearchPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelectedPeptides() {

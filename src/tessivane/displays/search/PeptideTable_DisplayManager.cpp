@@ -17,6 +17,7 @@
 #include "stored/PeptideID.h"
 #include "stored/StoredObject.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/identifications/ContainerIonVolumes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -248,6 +249,20 @@ void PeptideTable_DisplayManager::sortRows(const std::string& key, bool ascendin
     values.emplace(peptide->objectID(), std::move(value));
   }
   rows_.setSortDescriptors({peptideRowSort(key, ascending, quantityKey, std::move(values))});
+}
+
+// ---- Retention times
+
+void PeptideTable_DisplayManager::resetMeasuredTimesAndMZ(ManagedObjectContext& context,
+                                                          const std::vector<IonVolumeGroup*>& groups,
+                                                          const std::vector<PeptideID*>& peptides,
+                                                          std::string_view mzColumn) {
+  deleteIonVolumeGroups(context, groups);
+  for (PeptideID* peptide : peptides) {
+    peptide->setElutionTimeMeasured(0.0);
+    peptide->setMzMeasured(0.0);
+  }
+  reloadRowsInColumns({retentionTimeColumn, mzColumn});
 }
 
 // ---- Isotope distributions

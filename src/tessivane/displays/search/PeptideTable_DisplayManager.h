@@ -47,8 +47,10 @@ class Chromatogram;
 class ChromatogramGroup;
 class FragmentSpectrum;
 class IonVolume;
+class IonVolumeGroup;
 class Operation;
 class Peptide;
+class PeptideID;
 class ProcessServices;
 class MolecularReferenceGroup;
 class PeptideTable_Display;
@@ -282,6 +284,11 @@ protected:
   virtual std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
                                                                         Chromatogram& chromatogram) const = 0;
 
+  // What resetting determined retention times does for a search's identifications: groups (the
+  // search's ion volume groups) deleted, the measured times and m/z values of peptides zeroed, and
+  // the rows reloaded in the retention time column and mzColumn; nothing is saved.
+  void resetMeasuredTimesAndMZ(ManagedObjectContext& context, const std::vector<IonVolumeGroup*>& groups,
+                               const std::vector<PeptideID*>& peptides, std::string_view mzColumn);
   // Reloads the quantity columns and the named ones.
   void reloadRowsInColumns(std::vector<std::string_view> columns) override {
     quantities_.reloadRowsInColumns(std::move(columns));
