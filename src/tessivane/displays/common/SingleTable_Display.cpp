@@ -34,11 +34,11 @@ ArrayControllerModel* SingleTable_Display::tableModel() const {
 }
 
 void SingleTable_Display::raisePaneControlsBelowTitle(int titleHeight) {
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+  paneControls().setOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
   setAcceptDrops(true);
 }
 

@@ -485,10 +485,10 @@ void ChromatogramGroup_Display::addStaticConstraints() {
 }
 
 void ChromatogramGroup_Display::placePaneControl() {
-  DrawContainer* paneControls = viewOfPaneControl();
-  if (paneControls == nullptr) return;
-  paneControls->move(std::max(width() - 2 - paneControls->width(), 0), 0);
-  paneControls->raise();
+  DrawContainer* controls = paneControls().view();
+  if (controls == nullptr) return;
+  controls->move(std::max(width() - 2 - controls->width(), 0), 0);
+  controls->raise();
 }
 
 void ChromatogramGroup_Display::setBackgroundColor(const QColor& color) {

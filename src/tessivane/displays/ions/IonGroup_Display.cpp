@@ -249,10 +249,10 @@ std::vector<AssistantEntry> IonGroup_Display::generateAssistantInfoText() {
 QMenu* IonGroup_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
   if (!menu->actions().isEmpty()) menu->addSeparator();
-  addCommandItems(*menu, ionTableCommands);
+  paneCommandItems().add(*menu, ionTableCommands);
   // The pane's own actions, which no other control reaches; those of a pane built on this one come
   // in its own place.
-  addCommandItems(*menu, ionGroupCommands());
+  paneCommandItems().add(*menu, ionGroupCommands());
   return DisplayPane::addToContextMenu(menu);
 }
 
@@ -314,7 +314,7 @@ void IonGroup_Display::addStaticConstraints() {
 }
 
 void IonGroup_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr) return;
   // At the right end of the title strip, above the table, so that it hides no quantity.
   const QRect visible(table().view().viewport()->mapTo(this, QPoint(0, 0)), table().view().viewport()->size());
