@@ -10,6 +10,7 @@
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"

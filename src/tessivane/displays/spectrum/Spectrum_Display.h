@@ -64,8 +64,6 @@
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/graph/rules/LabelDataScan.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
-#include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
-#include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
