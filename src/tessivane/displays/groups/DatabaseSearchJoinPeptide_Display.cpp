@@ -90,7 +90,7 @@ QMenu* DatabaseSearchJoinPeptide_Display::addToContextMenu(QMenu* menu) {
       {"Delete Peptides", DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptidesSelector},
       {"Fragment Spectrum", DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumSelector},
   };
-  if (hasPeptideRowItems()) addCommandItems(*menu, rowCommands);
+  if (hasPeptideRowItems()) paneCommandItems().add(*menu, rowCommands);
   return PeptideTable_Display::addToContextMenu(menu);
 }
 

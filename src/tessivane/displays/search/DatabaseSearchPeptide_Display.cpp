@@ -147,7 +147,7 @@ DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent)
   QHeaderView* header = peptideTable()->horizontalHeader();
   connect(header, &QHeaderView::sectionMoved, this, [this] { resetToolTipRects(); });
   connect(header, &QHeaderView::sectionResized, this, [this] { resetToolTipRects(); });
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  if (DrawContainer* controls = paneControls().view()) controls->raise();
   setAcceptDrops(true);  // a protein group pane dropped on the pane
 }
 
@@ -161,7 +161,7 @@ DatabaseSearchPeptide_DisplayManager* DatabaseSearchPeptide_Display::peptideDisp
 
 void DatabaseSearchPeptide_Display::awakeFromNib(DatabaseSearchPeptide_DisplayManager& manager) {
   PeptideTable_Display::awakeFromNib(manager);
-  setToolTipForViewLinker(QString::fromStdString(composeInfoTextForRegion("View Linker")));
+  paneControls().setToolTipForViewLinker(QString::fromStdString(composeInfoTextForRegion("View Linker")));
   resetToolTipRects();
 }
 
