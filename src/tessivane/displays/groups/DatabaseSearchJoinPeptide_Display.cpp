@@ -3,7 +3,6 @@
 // two kinds of pane and the protein group made from the group's sequences.
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 
-#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -41,7 +40,6 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/DragInfo.h"
-#include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
@@ -51,10 +49,9 @@ QString qText(std::string_view text) { return QString::fromUtf8(text.data(), sta
 
 std::vector<std::string> offeredTypes(const DragInfo& info) {
   std::vector<std::string> types;
-  if (info.mimeData == nullptr) return types;
   for (std::string_view type : {GroupPaneDropRules::databaseSearchLinkage, GroupPaneDropRules::databaseSearchPeptideLinkage,
                                 GroupPaneDropRules::proteinGroupLinkage})
-    if (info.mimeData->hasFormat(pasteboardType(type))) types.emplace_back(type);
+    if (offersType(info, type)) types.emplace_back(type);
   return types;
 }
 
@@ -163,7 +160,7 @@ bool DatabaseSearchJoinPeptide_Display::performDragOperation(const DragInfo& inf
   ScriptCommand* script = ScriptCommand::currentCommand();
   DatabaseSearchJoin* join = searchJoin();
   const DisplayPane* source = sourcePaneOf(info);
-  const DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  const DisplayPane_DisplayManager* sourceManager = sourceManagerOf(info);
   if (join == nullptr || sourceManager == nullptr) return false;
   const ManagedObjectHandle& dropped = sourceManager->representedObject().storedObject;
   auto* result = dropped.as<DatabaseSearchResult>();

@@ -326,7 +326,7 @@ void ProteinGroupPeptide_Display::transferLinksTo(DisplayPane& newPane) {
 std::uint32_t ProteinGroupPeptide_Display::draggingEntered(const DragInfo& info) {
   auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
   ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
-  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
+  const bool offered = offersType(info, proteinGroupLinkage);
   if (!offered || source == nullptr || manager == nullptr || source->proteinGroup() == nullptr ||
       source->proteinGroup() == manager->proteinGroup()) {
     closePopover();
@@ -340,7 +340,7 @@ bool ProteinGroupPeptide_Display::performDragOperation(const DragInfo& info) {
   closePopover();
   auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
   ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
-  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
+  const bool offered = offersType(info, proteinGroupLinkage);
   ProteinGroup* own = manager != nullptr ? manager->proteinGroup() : nullptr;
   ProteinGroup* other = source != nullptr ? source->proteinGroup() : nullptr;
   if (!offered || own == nullptr || other == nullptr || other == own) return false;
@@ -364,10 +364,7 @@ bool ProteinGroupPeptide_Display::performDragOperation(const DragInfo& info) {
 }
 bool ProteinGroupPeptide_Display::event(QEvent* event) {
   const PaneDropHandlers handlers{
-      .offersPaneType =
-          [](const DragInfo& info) {
-            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
-          },
+      .offersPaneType = [](const DragInfo& info) { return offersType(info, proteinGroupLinkage); },
       .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
       .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
       .concludeDragOperation = {}};

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
@@ -44,7 +43,6 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
-#include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
@@ -64,10 +62,6 @@ constexpr AlignmentControl alignmentControls[] = {
     {calculateAlignmentControlTag, "Calculate Alignment", ChroGroupAlignment_Display::calculateAxisTransformationsSelector},
     {deleteAnchorsControlTag, "Delete Anchor Points", ChroGroupAlignment_Display::deleteAllAnchorPointsSelector},
 };
-
-bool offersAlignmentType(const DragInfo& info, std::string_view type) {
-  return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(type));
-}
 
 std::shared_ptr<DrawPrimitive> mapFramePrimitive(const Rect& area) {
   QPainterPath path;
@@ -452,7 +446,7 @@ void ChroGroupAlignment_Display::cut() {
 // ---- Drops
 
 std::uint32_t ChroGroupAlignment_Display::draggingEntered(const DragInfo& info) {
-  const std::optional<AlignmentDropKind> kind = alignmentDropKind(offersAlignmentType(info, alignmentMapDropType), offersAlignmentType(info, alignmentRowsDropType));
+  const std::optional<AlignmentDropKind> kind = alignmentDropKind(offersType(info, alignmentMapDropType), offersType(info, alignmentRowsDropType));
   ChromatogramAlignment* alignment = manager_->alignment();
   if (!kind || alignment == nullptr) {
     closePopover();
@@ -482,7 +476,7 @@ std::uint32_t ChroGroupAlignment_Display::draggingEntered(const DragInfo& info) 
 
 bool ChroGroupAlignment_Display::performDragOperation(const DragInfo& info) {
   closePopover();
-  const std::optional<AlignmentDropKind> kind = alignmentDropKind(offersAlignmentType(info, alignmentMapDropType), offersAlignmentType(info, alignmentRowsDropType));
+  const std::optional<AlignmentDropKind> kind = alignmentDropKind(offersType(info, alignmentMapDropType), offersType(info, alignmentRowsDropType));
   ChromatogramAlignment* alignment = manager_->alignment();
   if (!kind || alignment == nullptr) return false;
   const bool otherWindow = info.sourcePane != nullptr && info.sourcePane->window() != window();
@@ -775,7 +769,7 @@ bool ChroGroupAlignment_Display::eventFilter(QObject* watched, QEvent* event) {
 bool ChroGroupAlignment_Display::event(QEvent* event) {
   if (manager_ == nullptr) return DisplayPane::event(event);
   const PaneDropHandlers handlers{
-      .offersPaneType = [](const DragInfo& info) { return offersAlignmentType(info, alignmentMapDropType) || offersAlignmentType(info, alignmentRowsDropType); },
+      .offersPaneType = [](const DragInfo& info) { return offersType(info, alignmentMapDropType) || offersType(info, alignmentRowsDropType); },
       .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
       .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
       .concludeDragOperation = {}};

@@ -45,7 +45,6 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
-#include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
@@ -72,10 +71,9 @@ void informUser(QWidget* window, std::string_view message) {
 }
 
 std::optional<GroupDropType> offeredType(const DragInfo& info) {
-  if (info.mimeData == nullptr) return std::nullopt;
   std::vector<std::string> offered;
   for (std::string_view name : groupDropTypeNames())
-    if (info.mimeData->hasFormat(pasteboardType(name))) offered.emplace_back(name);
+    if (offersType(info, name)) offered.emplace_back(name);
   return firstOfferedGroupDropType(offered);
 }
 

@@ -483,12 +483,11 @@ void IonGroup_Display::exportChromatographicIons() {
 // ---- Label drops
 
 std::uint32_t IonGroup_Display::draggingEntered(const DragInfo& info) {
-  const QString type = pasteboardType(labelPasteboardTypeName);
-  if (info.mimeData == nullptr || !info.mimeData->hasFormat(type)) {
+  if (!offersType(info, labelPasteboardTypeName)) {
     closePopover();
     return DragOperation::none;
   }
-  const QByteArray bytes = info.mimeData->data(type);
+  const QByteArray bytes = info.mimeData->data(pasteboardType(labelPasteboardTypeName));
   const LabelDrop drop = labelDropOf(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
                                      pasteboardType(dataPointPasteboardTypeName).toStdString());
   if (drop.point) {
@@ -501,11 +500,9 @@ std::uint32_t IonGroup_Display::draggingEntered(const DragInfo& info) {
 
 bool IonGroup_Display::performDragOperation(const DragInfo& info) {
   closePopover();
-  const QString type = pasteboardType(labelPasteboardTypeName);
   IonGroup_DisplayManager* manager = ionGroupManager();
-  if (manager == nullptr || manager->ionGroup() == nullptr || info.mimeData == nullptr || !info.mimeData->hasFormat(type))
-    return false;
-  const QByteArray bytes = info.mimeData->data(type);
+  if (manager == nullptr || manager->ionGroup() == nullptr || !offersType(info, labelPasteboardTypeName)) return false;
+  const QByteArray bytes = info.mimeData->data(pasteboardType(labelPasteboardTypeName));
   const LabelDrop drop = labelDropOf(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
                                      pasteboardType(dataPointPasteboardTypeName).toStdString());
   if (!drop.point) return false;
@@ -621,10 +618,7 @@ bool IonGroup_Display::eventFilter(QObject* watched, QEvent* event) {
 
 bool IonGroup_Display::event(QEvent* event) {
   const PaneDropHandlers handlers{
-      .offersPaneType =
-          [](const DragInfo& info) {
-            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(labelPasteboardTypeName));
-          },
+      .offersPaneType = [](const DragInfo& info) { return offersType(info, labelPasteboardTypeName); },
       .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
       .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
       .concludeDragOperation = {}};

@@ -1,6 +1,5 @@
 #include "tessivane/displays/markers/Precursor_Display.h"
 
-#include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -10,7 +9,9 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QToolTip>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <span>
 
 #include "exchange/PrecursorIonListExport.h"
 #include "platform/core/ResultIntent.h"
@@ -41,7 +42,6 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
-#include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
 #include "tessivane/ui/SentAction.h"
 
@@ -56,10 +56,8 @@ constexpr std::string_view dropTypes[] = {Precursor_Display::chromatogramLinkage
 
 // The first of the pane's drop types the drag offers; empty for none.
 std::string_view offeredType(const DragInfo& info) {
-  if (info.mimeData == nullptr) return {};
-  for (std::string_view type : dropTypes)
-    if (info.mimeData->hasFormat(pasteboardType(type))) return type;
-  return {};
+  return firstOfferedType(info, std::span<const std::string_view>(dropTypes), [](std::string_view type) { return type; })
+      .value_or(std::string_view());
 }
 
 // The run of a dragged chromatogram pane: its trace's run.

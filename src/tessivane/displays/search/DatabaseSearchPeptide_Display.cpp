@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 
-#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QHelpEvent>
@@ -50,7 +49,6 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
-#include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SentAction.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -357,10 +355,7 @@ void DatabaseSearchPeptide_Display::showToolTip(QPoint panePosition, QPoint glob
 
 bool DatabaseSearchPeptide_Display::event(QEvent* event) {
   const PaneDropHandlers drops{
-      .offersPaneType =
-          [](const DragInfo& info) {
-            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkageTypeName));
-          },
+      .offersPaneType = [](const DragInfo& info) { return offersType(info, proteinGroupLinkageTypeName); },
       .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
       .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
       .concludeDragOperation = {}};
@@ -511,8 +506,7 @@ void DatabaseSearchPeptide_Display::transferLinksTo(DisplayPane& pane) { transfe
 ProteinGroup* DatabaseSearchPeptide_Display::droppedProteinGroup(const DragInfo& info) const {
   // The drag names nothing itself: the group is read from the dragged pane, which only a drag
   // within this window can give.
-  if (info.mimeData == nullptr || !info.mimeData->hasFormat(pasteboardType(proteinGroupLinkageTypeName)))
-    return nullptr;
+  if (!offersType(info, proteinGroupLinkageTypeName)) return nullptr;
   const DisplayPane* source = sourcePaneOf(info);
   if (source == nullptr || source == this || source->window() != window()) return nullptr;
   const DisplayPane_DisplayManager* manager = source->displayManager();
