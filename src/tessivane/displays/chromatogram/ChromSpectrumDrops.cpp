@@ -1,6 +1,7 @@
 #include "tessivane/displays/chromatogram/ChromSpectrumDrops.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <typeinfo>
 
 #include "stored/Chromatogram.h"

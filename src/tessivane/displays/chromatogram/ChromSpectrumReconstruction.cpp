@@ -1,5 +1,6 @@
 // ChromSpectrum_Display - what the pane shows: the run's stored traces, a given trace, and traces
 // reconstructed in the background under a tinted front layer.
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <algorithm>
@@ -19,8 +20,10 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectID.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"

@@ -1,5 +1,6 @@
 // IonGroup_DisplayManager - the quantity and charge state columns of the ion table, their cells, and
 // the quantitative and m/z chromatograms of an ion in the linked chromatogram pane.
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QFont>
 #include <QtWidgets/QApplication>

@@ -1,6 +1,7 @@
 #include "tessivane/displays/markers/Precursor_Display.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
