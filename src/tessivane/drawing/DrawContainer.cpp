@@ -22,11 +22,6 @@
 namespace tessivane {
 namespace {
 
-std::function<bool()>& infoMessagesSource() {
-  static std::function<bool()> source;
-  return source;
-}
-
 void appendGroup(const DrawContainer::ManagedGroup& group, DrawContainer::Drawables& out) {
   if (const auto* single = std::get_if<std::shared_ptr<Drawable>>(&group)) {
     if (*single) out.push_back(*single);
@@ -179,12 +174,8 @@ void DrawContainer::setHasToolTips(bool hasToolTips) {
   resetToolTipRects();
 }
 
-void DrawContainer::setInfoMessagesSource(std::function<bool()> source) { infoMessagesSource() = std::move(source); }
-
-bool DrawContainer::displayInfoMessages() {
-  if (const auto& source = infoMessagesSource()) return source();
-  return UserDefaults::standard().boolForKey("displayInfoMessages");
-}
+// Whether the user wants tool tips.
+bool DrawContainer::displayInfoMessages() { return UserDefaults::standard().boolForKey("displayInfoMessages"); }
 
 void DrawContainer::resetToolTipRects() {
   if (!hasToolTips_) return;

@@ -123,9 +123,6 @@ public:
   Rect viewRectFromWidget(const QRectF& widgetRect) const;
   Rect viewBounds() const { return Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())}; }
 
-  // Whether user tool tips are wanted ("displayInfoMessages"); replaceable for tests.
-  static void setInfoMessagesSource(std::function<bool()> source);
-
 protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;

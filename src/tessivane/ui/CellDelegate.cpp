@@ -35,12 +35,7 @@ CellKind cellKind(const QModelIndex& index) { return static_cast<CellKind>(index
 
 constexpr const char* sequenceCellProperty = "sequenceCell";
 
-CellDelegate::SequenceEditorAttacher& sequenceEditorAttacher() {
-  static CellDelegate::SequenceEditorAttacher attacher;
-  return attacher;
-}
-
-QTextEdit* makeSequenceField(QWidget* parent) {
+QTextEdit* makeSequenceField(QWidget* parent, const CellDelegate::SequenceEditorAttacher& attach) {
   auto* field = new QTextEdit(parent);
   field->setProperty(sequenceCellProperty, true);
   field->setAcceptRichText(false);
@@ -49,7 +44,7 @@ QTextEdit* makeSequenceField(QWidget* parent) {
   field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   field->setTabChangesFocus(true);
   field->document()->setDocumentMargin(1.0);
-  if (sequenceEditorAttacher()) sequenceEditorAttacher()(*field, parent);
+  if (attach) attach(*field, parent);
   return field;
 }
 
@@ -157,11 +152,12 @@ QMenu* CellDelegate::makeCellMenu(const QModelIndex& index, QWidget* parent) {
   return menu;
 }
 
-void CellDelegate::setSequenceEditorAttacher(SequenceEditorAttacher attacher) { sequenceEditorAttacher() = std::move(attacher); }
+CellDelegate::CellDelegate(QObject* parent, SequenceEditorAttacher sequenceEditorAttacher)
+    : QStyledItemDelegate(parent), sequenceEditorAttacher_(std::move(sequenceEditorAttacher)) {}
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (cellKind(index) == CellKind::button || cellKind(index) == CellKind::pullDown) return nullptr;
-  if (cellKind(index) == CellKind::sequence) return makeSequenceField(parent);
+  if (cellKind(index) == CellKind::sequence) return makeSequenceField(parent, sequenceEditorAttacher_);
   if (cellKind(index) != CellKind::popUp) return QStyledItemDelegate::createEditor(parent, option, index);
   auto* combo = new QComboBox(parent);
   combo->addItems(index.data(PopUpChoicesRole).toStringList());

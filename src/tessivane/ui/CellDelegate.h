@@ -5,7 +5,8 @@
 // column's action with the row; pull-down cells as a pop-up button showing their title, whose click
 // opens the cell's menu below it; picture cells as their picture at the top, whose click calls the
 // column's action, over a check box that sets the cell's check state; sequence cells in a one-line
-// rich text field that the shared sequence editor edits (Return ends the edit). Main thread only.
+// rich text field that the delegate's attacher puts under a sequence editor (Return ends the edit).
+// Main thread only.
 #pragma once
 
 #include <functional>
@@ -19,12 +20,11 @@ namespace tessivane {
 
 class CellDelegate final : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  // Puts the field that edits a sequence cell of view under the shared sequence editor; none: the
-  // field edits plain text.
+  // Puts the field that edits a sequence cell of view under a sequence editor; none: the field
+  // edits plain text.
   using SequenceEditorAttacher = std::function<void(QTextEdit& field, QWidget* view)>;
-  static void setSequenceEditorAttacher(SequenceEditorAttacher attacher);
+
+  explicit CellDelegate(QObject* parent = nullptr, SequenceEditorAttacher sequenceEditorAttacher = {});
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // Pop-up and pull-down cells leave room for the button's frame and arrow beside their title.
@@ -53,6 +53,8 @@ private:
   void paintPictureWithCheckBox(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   static bool clickPictureWithCheckBox(const QPoint& position, QAbstractItemModel* model,
                                        const QStyleOptionViewItem& option, const QModelIndex& index);
+
+  SequenceEditorAttacher sequenceEditorAttacher_;
 };
 
 }  // namespace tessivane

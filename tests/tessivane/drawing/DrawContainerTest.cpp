@@ -12,6 +12,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
+#include "platform/core/Value.h"
+#include "platform/settings/UserDefaults.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawPrimitive.h"
@@ -42,9 +44,11 @@ QColor pixelAtView(const QImage& image, int x, int y) { return image.pixelColor(
 
 class DrawContainerTest : public ::testing::Test {
 protected:
-  DrawContainerTest() { DrawContainer::setInfoMessagesSource([this] { return infoMessages; }); }
-  ~DrawContainerTest() override { DrawContainer::setInfoMessagesSource(nullptr); }
-  bool infoMessages = true;
+  DrawContainerTest() { wantToolTips(true); }
+  ~DrawContainerTest() override { EXPECT_TRUE(UserDefaults::standard().removeObjectForKey("displayInfoMessages").has_value()); }
+  static void wantToolTips(bool wanted) {
+    ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(wanted)).has_value());
+  }
 };
 
 TEST_F(DrawContainerTest, ANewContainerDrawsNothingAndLetsClicksThrough) {
@@ -230,7 +234,7 @@ TEST_F(DrawContainerTest, ToolTipRectanglesFollowTheDrawablesAndTheUserDefault) 
   EXPECT_EQ(container.toolTipRectCount(), 0u);
   EXPECT_FALSE(container.toolTipAt(QPointF(15, 15)));
 
-  infoMessages = false;
+  wantToolTips(false);
   container.setDrawElements({tipped});
   EXPECT_EQ(container.toolTipRectCount(), 0u);
 }

@@ -83,7 +83,7 @@ ChromatogramMap_Display::ChromatogramMap_Display(ChromatogramMap_DisplayManager&
       manager_(manager),
       ruvXMLExport_(std::make_unique<ChromatogramMapRuvXMLExport>(*this)),
       scriptCommands_(std::make_unique<ChromatogramMapScriptCommands>(*this, manager)) {
-  setToolTipForViewDisplacer(QStringLiteral("Mouse actions:\n  Drag: Moves the view to another location\n  ") +
+  paneControls().setToolTipForViewDisplacer(QStringLiteral("Mouse actions:\n  Drag: Moves the view to another location\n  ") +
                              ModifierMap::keyNameOfOption() + QStringLiteral(" Drag: Copies map and chromatogram"));
   resetColorStack();
   setAcceptDrops(true);
@@ -159,7 +159,7 @@ bool ChromatogramMap_Display::event(QEvent* event) {
   if (event->type() == QEvent::Show) recomposeMapImage();
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    DrawContainer* controls = viewOfPaneControl();
+    DrawContainer* controls = paneControls().view();
     const bool overControls = controls != nullptr && controls->geometry().contains(help->pos());
     if (!overControls) {
       const QString tip = toolTipAt(help->pos());

@@ -389,7 +389,7 @@ void Map_Display::keyReleaseEvent(QKeyEvent* event) {
 
 void Map_Display::wheelEvent(QWheelEvent* event) {
   const bool inMap = mapDisplayRegion().contains(event->position().toPoint());
-  if (magnification() != 1.0 || !inMap) {
+  if (paneMagnification().factor() != 1.0 || !inMap) {
     DisplayPane::wheelEvent(event);
     return;
   }

@@ -69,7 +69,7 @@ DelayedTaskScheduler& Map_DisplayManager::delayedTaskScheduler() {
 DisplayPane* Map_DisplayManager::makeView() {
   auto* pane = new Map_Display(*this, delayedTaskScheduler());
   // A map inside another pane (the alignment pane) leaves the pane controls to that pane.
-  if (!viewHasPaneControllers_) pane->removePaneControlController();
+  if (!viewHasPaneControllers_) pane->paneControls().remove();
   return pane;
 }
 

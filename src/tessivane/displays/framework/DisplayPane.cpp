@@ -6,20 +6,19 @@
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
-#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 
 #include "platform/core/UndoManager.h"
 #include "platform/ops/MainQueue.h"
-#include "platform/settings/UserDefaults.h"
 #include "stored/StoredObject.h"
 #include "tessivane/displays/actions/rules/PaneExports.h"
 #include "tessivane/displays/actions/rules/PaneStripItems.h"
@@ -31,9 +30,9 @@
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneRequests.h"
+#include "tessivane/displays/framework/PaneZoomWindow.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneTouchBar.h"
-#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/WidgetPictures.h"
 #include "tessivane/ui/Appearance.h"
@@ -48,10 +47,6 @@ namespace tessivane {
 namespace {
 
 QString qStringOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// Marks the items of addCommandItems, which the menu enables as the pane's chain validates them;
-// other items carrying a selector enable themselves.
-constexpr const char* paneCommandProperty = "paneCommand";
 
 // Makes change on the grid as one undo group named actionName: its undo calls reverse on the pane,
 // and registers the redo, which calls again.
@@ -92,14 +87,17 @@ void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager
 DisplayPane::DisplayPane(QWidget* parent)
     : QWidget(parent),
       objectExports_(std::make_unique<DisplayPaneExports>(*this)),
-      gestures_(std::make_unique<GestureTracker>()) {
+      controls_(std::make_unique<PaneControls>(*this)),
+      commandItems_(std::make_unique<PaneCommandItems>(*this)),
+      gestures_(std::make_unique<GestureTracker>()),
+      magnification_(std::make_unique<PaneMagnification>(*this)),
+      zoomWindow_(std::make_unique<PaneZoomWindow>(*this)) {
   setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
   setAcceptDrops(false);
   backgroundColor_ = inactiveBackgroundColor();
   setAttribute(Qt::WA_OpaquePaintEvent, backgroundColor_.alpha() == 255);
-  bounds_ = Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
-  addPaneControlController();
+  controls_->add();
   appearanceObservation_ = Appearance::shared().observe(std::string(Appearance::effectiveAppearanceKey),
                                                         [this](const Change&) { viewDidChangeEffectiveAppearance(); });
 }
@@ -149,7 +147,32 @@ void DisplayPane::regenerateSelfFromDataObject() {
   });
 }
 
-void DisplayPane::addStaticConstraints() { layoutPaneControls(); }
+void DisplayPane::addStaticConstraints() { controls_->layout(); }
+
+void DisplayPane::pinch(PinchPhase phase, double delta, QPointF widgetPosition) {
+  if (phase == PinchPhase::changed) magnification_->magnifyWithEvent(delta, widgetPosition);
+}
+
+// ---- Information: the content information, the popover of one line below the pane's upper
+// third, and the entries of the assistant's help
+
+std::vector<AssistantEntry> DisplayPane::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries{{"View", "Press z", "Zooms the entire view to window size as long as z is held."}};
+  setAssistantInfo(entries);
+  return entries;
+}
+
+std::string DisplayPane::info() const {
+  DisplayPane_DisplayManager* manager = displayManager();
+  if (manager == nullptr) return {};
+  return PaneGeometry::contentInfo(manager->kindOfObject(), manager->objectName());
+}
+
+void DisplayPane::displayPopoverInfoWith(const std::optional<QString>& text) {
+  if (!text) return;
+  const Rect anchor = PaneGeometry::popoverAnchor(Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())});
+  popover_.show(*text, *this, widgetRectFromView(anchor));
+}
 
 // ---- Relations
 
@@ -217,30 +240,11 @@ bool DisplayPane::paneHasLinks() const {
 
 // ---- Colours
 
-QColor DisplayPane::activeBackgroundColor() const { return NamedColors::color(NamedColor::textBackgroundColor); }
-
-QColor DisplayPane::inactiveBackgroundColor() const { return NamedColors::color(NamedColor::inactivePaneColor); }
-
-QColor DisplayPane::activeLabelColor() const { return ColorManager(UserDefaults::standard()).activeLabelColor(); }
-
-QColor DisplayPane::inactiveLabelColor() const { return ColorManager(UserDefaults::standard()).inactiveLabelColor(); }
-
 void DisplayPane::setBackgroundColor(const QColor& color) {
   backgroundColor_ = color;
   // An opaque fill hides what lies behind the pane: Qt need not paint it first.
   setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
   update();
-}
-
-void DisplayPane::colourTable(QAbstractItemView& table, const QColor& color) const {
-  table.setAlternatingRowColors(color == activeBackgroundColor());
-  colourTableBackground(table, color);
-}
-
-void DisplayPane::colourTableBackground(QAbstractItemView& table, const QColor& color) const {
-  QPalette palette = table.palette();
-  palette.setColor(QPalette::Base, color == activeBackgroundColor() ? QApplication::palette().color(QPalette::Base) : color);
-  table.setPalette(palette);
 }
 
 void DisplayPane::viewDidChangeEffectiveAppearance() {
@@ -257,7 +261,7 @@ void DisplayPane::paintEvent(QPaintEvent* event) {
 
 void DisplayPane::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  bounds_ = Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
+  magnification_->showWholePane();
   addStaticConstraints();
 }
 
@@ -274,7 +278,7 @@ void DisplayPane::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const GestureEvent press = gestures_->pressEvent(*event);
-  if (event->button() == Qt::LeftButton && (mouseClick(event->position()) || mouseDown(press))) {
+  if (event->button() == Qt::LeftButton && (controls_->mouseClick(event->position()) || mouseDown(press))) {
     event->accept();
     return;
   }
@@ -286,7 +290,7 @@ void DisplayPane::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  updateCursor(event->position());
+  controls_->updateCursor(event->position());
   QWidget::mouseMoveEvent(event);
 }
 
@@ -306,7 +310,7 @@ void DisplayPane::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Z) {
     if (!event->isAutoRepeat()) {
       DisplayPane* viewer = tessivaneViewerDisplayPane();
-      if (!viewer->isZoomed()) viewer->zoom();
+      if (!viewer->paneZoomWindow().isOpen()) viewer->paneZoomWindow().open();
     }
     event->accept();
     return;
@@ -322,7 +326,7 @@ void DisplayPane::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Z) {
     if (!event->isAutoRepeat()) {
       DisplayPane* viewer = tessivaneViewerDisplayPane();
-      if (viewer->isZoomed()) viewer->endZoom();
+      if (viewer->paneZoomWindow().isOpen()) viewer->paneZoomWindow().close();
     }
     event->accept();
     return;
@@ -330,14 +334,9 @@ void DisplayPane::keyReleaseEvent(QKeyEvent* event) {
   event->ignore();
 }
 
-QPointF DisplayPane::wheelDeltaInPoints(const QWheelEvent& event) {
-  return !event.pixelDelta().isNull() ? QPointF(event.pixelDelta())
-                                      : QPointF(event.angleDelta()) / 120.0 * wheelPointsPerLine;
-}
-
 void DisplayPane::wheelEvent(QWheelEvent* event) {
   const QPointF delta = wheelDeltaInPoints(*event);
-  scrollWheel(delta.x(), delta.y());
+  magnification_->scrollWheel(delta.x(), delta.y());
   event->accept();
 }
 
@@ -355,20 +354,13 @@ bool DisplayPane::event(QEvent* event) {
   if (event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (pinchesByWheel() && ModifierMap::fromQt(wheel->modifiers()).command) {
-      pinchByWheel(*wheel);
+      magnification_->pinchByWheel(*wheel);
       wheel->accept();
       return true;
     }
   }
   if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    if (DrawContainer* controls = viewOfPaneControl()) {
-      const QPointF inControls = controls->mapFrom(this, help->pos());
-      if (auto tip = controls->toolTipAt(controls->viewPointFromWidget(inControls))) {
-        QToolTip::showText(help->globalPos(), tip->first, this, QRect(controls->mapTo(this, tip->second.topLeft()), tip->second.size()));
-        return true;
-      }
-    }
+    if (controls_->showToolTip(*static_cast<QHelpEvent*>(event))) return true;
     QToolTip::hideText();
     event->ignore();
     return true;
@@ -388,13 +380,27 @@ QRectF DisplayPane::widgetRectFromView(const Rect& rect) const {
   return QRectF(rect.x, height() - rect.maxY(), rect.width, rect.height);
 }
 
+// ---- The drags the control icons start
+
+void DisplayPane::startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF hotSpot, bool /*linkDrag*/) {
+  QPointer<DisplayPane> self(this);
+  QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data.release());
+  drag->setPixmap(QPixmap::fromImage(image));
+  drag->setHotSpot(hotSpot.toPoint());
+  drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::MoveAction);
+  QGuiApplication::restoreOverrideCursor();
+  if (self != nullptr) self->closePopover();
+}
+
 // ---- Context menu and actions (they act on the viewer pane)
 
 void DisplayPane::generateContextMenu() {
   auto* menu = new QMenu(this);
   menu->setFont(QApplication::font("QMenu"));
   addToContextMenu(menu);
-  validateItemsOnShow(*menu);
+  commandItems_->validateOnShow(*menu);
   // The menu made before goes unnamed at once, so that the new one is the pane's menu from now on.
   if (QMenu* previous = contextMenu()) {
     previous->setObjectName(QString());
@@ -427,38 +433,6 @@ QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
   };
   for (const auto& [title, selector] : items) addActionItem(*menu, QString::fromUtf8(title), selector, [self] { return self.data(); });
   return menu;
-}
-
-void DisplayPane::addCommandItems(QMenu& menu, std::span<const MenuCommand> commands) {
-  QPointer<DisplayPane> self(this);
-  for (const MenuCommand& command : commands) {
-    QAction* item = menu.addAction(QString::fromUtf8(command.title));
-    setSentAction(*item, command.selector);
-    item->setProperty(paneCommandProperty, true);
-    QObject::connect(item, &QAction::triggered, this, [self, item, selector = std::string(command.selector)] {
-      if (self != nullptr) self->performCommand(selector, item);
-    });
-  }
-  validateItemsOnShow(menu);
-}
-
-void DisplayPane::validateItemsOnShow(QMenu& menu) {
-  constexpr const char* validatedProperty = "validatedByPane";
-  if (menu.property(validatedProperty).toBool()) return;
-  menu.setProperty(validatedProperty, true);
-  QPointer<DisplayPane> self(this);
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [self, shown = &menu] {
-    if (self == nullptr) return;
-    for (QAction* action : shown->actions())
-      if (!action->isSeparator() && action->property(paneCommandProperty).toBool())
-        action->setEnabled(self->validateCommand(sentAction(*action)));
-  });
-}
-
-void DisplayPane::performCommand(std::string_view selector, QObject* sender) { sendAction(selector, nullptr, sender, this); }
-
-bool DisplayPane::validateCommand(std::string_view selector) const {
-  return tessivane::validateAction(selector, const_cast<DisplayPane*>(this));
 }
 
 // ---- Actions
@@ -560,8 +534,8 @@ void DisplayPane::performAction(std::string_view selector, QObject* sender) {
   else if (selector == copySelector) copy();
   else if (selector == removeDisplaySelector || selector == deleteSelector) tessivaneViewerDisplayPane()->removeDisplay();
   else if (selector == cutViewSelector) cutView(sender);
-  else if (selector == zoomSelector) zoom();
-  else if (selector == endZoomSelector) endZoom();
+  else if (selector == zoomSelector) zoomWindow_->open();
+  else if (selector == endZoomSelector) zoomWindow_->close();
   else if (selector == zoomXInSelector) zoomXIn(sender);
   else if (selector == zoomXOutSelector) zoomXOut(sender);
   else if (objectExports_->exportsFor(selector)) objectExports_->exportShownObject(selector);
@@ -574,7 +548,7 @@ Responder* DisplayPane::nextResponder() const { return displayManager(); }
 
 void DisplayPane::prepareViewForCopyWithUndo(UndoManager& undo) {
   QPointer<DisplayPane> self(this);
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = controls_->view()) {
     const bool wasHidden = controls->isHidden();
     QPointer<DrawContainer> held(controls);
     undo.registerUndo(this, [held, wasHidden] {
@@ -601,16 +575,9 @@ void DisplayPane::copy() {
   undo.undo();
 }
 
-QImage DisplayPane::imageRepresentation() const {
-  DisplayPane_DisplayManager* manager = displayManager();
-  return manager != nullptr ? manager->imageRepresentation() : QImage();
+void DisplayPane::generateImageRepresentation() {
+  if (DisplayPane_DisplayManager* manager = displayManager()) manager->setImageRepresentation(grab().toImage());
 }
-
-void DisplayPane::setImageRepresentation(QImage image) {
-  if (DisplayPane_DisplayManager* manager = displayManager()) manager->setImageRepresentation(std::move(image));
-}
-
-void DisplayPane::generateImageRepresentation() { setImageRepresentation(grab().toImage()); }
 
 QByteArray DisplayPane::pdfData() {
   paintsForCopy_ = true;
@@ -625,7 +592,7 @@ QByteArray DisplayPane::pdfData() {
 std::optional<TouchBar> DisplayPane::makeTouchBar() { return PaneTouchBar::mainBar(); }
 
 std::optional<TouchBarItem> DisplayPane::touchBarMakeItemForIdentifier(const TouchBar& /*bar*/, std::string_view identifier) {
-  std::optional<TouchBarItem> made = PaneTouchBar::item(identifier, isZoomed());
+  std::optional<TouchBarItem> made = PaneTouchBar::item(identifier, zoomWindow_->isOpen());
   // The kinds that list their own items in the table add them to the group here.
   if (identifier == TouchBarIdentifiers::displayPaneGroup) {
     if (made) PaneStripItems::extendGroup(*made, paneClassName());
@@ -637,27 +604,8 @@ std::optional<TouchBarItem> DisplayPane::touchBarMakeItemForIdentifier(const Tou
 
 void DisplayPane::cutView(QObject* sender) { performAction(cutSelector, sender); }
 
-void DisplayPane::endZoom() {
-  DisplayPane* viewer = tessivaneViewerDisplayPane();
-  if (viewer != this) {
-    viewer->endZoom();
-    return;
-  }
-  zoomWindow_.reset();  // closes the window, its growing animation with it
-  zoomDidEnd();
-}
+void DisplayPane::zoomXIn(QObject* /*sender*/) { magnification_->step(PaneGeometry::zoomStepFactor); }
 
-void DisplayPane::zoomXIn(QObject* /*sender*/) { stepMagnification(PaneGeometry::zoomStepFactor); }
-
-void DisplayPane::zoomXOut(QObject* /*sender*/) { stepMagnification(PaneGeometry::zoomOutStepFactor); }
-
-void DisplayPane::stepMagnification(double factor) {
-  DisplayPane* viewer = tessivaneViewerDisplayPane();
-  if (viewer != this) {
-    viewer->stepMagnification(factor);
-    return;
-  }
-  setMagnificationCenteredAtPoint(magnification() * factor, PaneGeometry::zoomStepCenter(bounds_));
-}
+void DisplayPane::zoomXOut(QObject* /*sender*/) { magnification_->step(PaneGeometry::zoomOutStepFactor); }
 
 }  // namespace tessivane

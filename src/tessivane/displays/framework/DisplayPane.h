@@ -17,17 +17,16 @@
 // the grid only through PaneGridHost and the windows through WindowServices. Bounds: (origin, size)
 // in the pane's view coordinates (y up); magnification is frame width / bounds width. Main thread.
 //
-// DisplayPane.cpp keeps construction, regeneration, relations, colours, the event handlers, the
-// context menu and the actions the pane answers (copy as PDF and PNG among them), and its bar on the
-// window's touch strip. Its other parts still lie in files beside it: DisplayPaneZoom.cpp
-// (magnification, scrolling, the zoom window), DisplayPaneControls.cpp (control icons, their
-// cursors, hit testing and drags) and DisplayPaneInformation.cpp (content information, popover,
-// help entries). The exports of the shown object are the role
-// DisplayPaneExports.
+// DisplayPane.cpp keeps construction, regeneration, relations, the background and how it follows
+// the appearance, the event handlers, the context menu and the actions the pane answers (copy as
+// PDF and PNG among them), its bar on the window's touch strip, and what it tells the user (content
+// information, popover, help entries). Its roles: the control icons, their cursors, hit testing and
+// drags (PaneControls); magnification, pinch and scrolling (PaneMagnification); the zoom window
+// (PaneZoomWindow); the items of its commands in menus (PaneCommandItems); and the exports of the
+// shown object (DisplayPaneExports). The colours of panes are PaneColours' functions.
 // The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,7 +42,12 @@
 
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/PaneColours.h"
+#include "tessivane/displays/framework/PaneCommandItems.h"
+#include "tessivane/displays/framework/PaneControls.h"
+#include "tessivane/displays/framework/PaneMagnification.h"
 #include "tessivane/displays/framework/PanePopover.h"
+#include "tessivane/displays/framework/PaneZoomWindow.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
@@ -53,7 +57,6 @@
 #include "tessivane/ui/rules/TouchBarOwner.h"
 #include "tessivane/ui/rules/AssistantInfoSource.h"
 
-class QAbstractItemView;
 class QMenu;
 class QMimeData;
 class QWheelEvent;
@@ -67,7 +70,6 @@ struct PaneEnvironment;
 class DrawContainer;
 class GestureTracker;
 class PaneGridHost;
-class PaneWindow;
 class UndoManager;
 struct DragInfo;
 struct GestureEvent;
@@ -102,7 +104,6 @@ public:
   static constexpr std::string_view zoomXOutSelector = "zoomXOut:";
   // The property that marks the grid widget whose direct panes are viewer panes.
   static constexpr const char* gridViewProperty = "dataCollectionGraphicsView";
-  static constexpr double zoomAnimationSeconds = 0.25;
 
   explicit DisplayPane(QWidget* parent = nullptr);
   ~DisplayPane() override;
@@ -122,15 +123,8 @@ public:
   // The commands of the pane a user looks for first, beyond the base items and its tables' own: the
   // pane puts them into its context menus, and the View menu holds those of its kind in a submenu.
   virtual std::vector<MenuCommand> paneCommands() const { return {}; }
-  // Appends an item per command to menu. Each carries its selector (property "selector"), is
-  // performed by performCommand and is enabled, whenever menu opens, as validateCommand says.
-  void addCommandItems(QMenu& menu, std::span<const MenuCommand> commands);
-  // menu's items of addCommandItems are enabled, whenever it opens, as validateCommand says.
-  void validateItemsOnShow(QMenu& menu);
-  // A command of the pane's items, sent along the responder chain from this pane (so that the pane
-  // or its manager answers it); enabled exactly as the one who answers it validates it.
-  void performCommand(std::string_view selector, QObject* sender);
-  bool validateCommand(std::string_view selector) const;
+  // The items of those commands and of the pane's tables (the role PaneCommandItems).
+  PaneCommandItems& paneCommandItems() const { return *commandItems_; }
   // Places the control icons; subclasses place their layers after calling it.
   virtual void addStaticConstraints();
   // Lays the pane's parts out again (a linked display changed what it shows); the base places the
@@ -142,31 +136,23 @@ public:
   // Hides the controls and paints the copy background, registering in undo how to restore both.
   virtual void prepareViewForCopyWithUndo(UndoManager& undo);
 
-  // ---- Magnification and scrolling (DisplayPaneZoom.cpp) ----
-  double magnification() const;
-  // Clamped to [1, 4]; NaN changes nothing. point is in view coordinates.
-  void setMagnificationCenteredAtPoint(double magnification, Point point);
-  // A pinch by delta at a widget position (the viewer pane handles it).
-  void magnifyWithEvent(double delta, QPointF widgetPosition);
-  // A scroll by (deltaX, deltaY) points (the viewer pane handles it).
-  void scrollWheel(double deltaX, double deltaY);
+  // ---- Magnification and the zoom window (the roles PaneMagnification and PaneZoomWindow) ----
+  PaneMagnification& paneMagnification() const { return *magnification_; }
+  PaneZoomWindow& paneZoomWindow() const { return *zoomWindow_; }
   // A pinch, in steps: the touchpad's zoom gesture where Qt reports one, and in panes that zoom
   // their data by it (pinchesByWheel) the wheel turned with Command (Ctrl) held, a notch a step of
-  // wheelPinchStep, whose pinch ends once the wheel has rested for a wheel rest period. delta is the
-  // step's magnification (0: none). The base pane magnifies itself by each step (magnifyWithEvent).
+  // PaneMagnification::wheelPinchStep, whose pinch ends once the wheel has rested for a wheel rest
+  // period. delta is the step's magnification (0: none). The base pane magnifies itself by each
+  // step (PaneMagnification::magnifyWithEvent).
   enum class PinchPhase { began, changed, ended, cancelled };
-  static constexpr double wheelPinchStep = 0.1;
   virtual void pinch(PinchPhase phase, double delta, QPointF widgetPosition);
   virtual bool pinchesByWheel() const { return false; }
-  const Rect& bounds() const { return bounds_; }
-  Size boundsSize() const { return Size{bounds_.width, bounds_.height}; }
-
-  // ---- The zoom window (DisplayPaneZoom.cpp) ----
-  void zoom();
-  void zoomDidEnd();
-  bool isZoomed() const { return zoomed_; }
-  PaneWindow* displayZoomWindowController() const { return zoomWindow_.get(); }
-  QWidget* zoomWindow() const;
+  const Rect& bounds() const { return magnification_->bounds(); }
+  Size boundsSize() const { return Size{bounds().width, bounds().height}; }
+  // One step of magnification (x 1.15, / 1.15) about the middle of the bounds in x and their top,
+  // kept within 1...4 (the viewer pane steps).
+  virtual void zoomXIn(QObject* sender);
+  virtual void zoomXOut(QObject* sender);
 
   // ---- The touch strip ----
   // The pane's bar: delete, zoom view, the "View" popover with the pane group, then the proxy.
@@ -190,27 +176,11 @@ public:
   // The name the save panel proposes after the kind: by default the exported object's own name.
   virtual std::string exportedObjectName() const;
   DisplayPaneExports& objectExports() const { return *objectExports_; }
-  // Closes the zoom window when there is one, then ends the zoom (zoomDidEnd) in any case.
-  void endZoom();
-  // One step of magnification (x 1.15, / 1.15) about the middle of the bounds in x and their top,
-  // kept within 1...4 (the viewer pane steps).
-  virtual void zoomXIn(QObject* sender);
-  virtual void zoomXOut(QObject* sender);
 
-  // ---- Pane controls (DisplayPaneControls.cpp) ----
-  void addPaneControlController();
-  void removePaneControlController();
-  PaneControlDrawingSource* paneControlController() const { return paneControls_.get(); }
-  DrawContainer* viewOfPaneControl() const;
-  void setToolTipForViewDisplacer(const QString& text);
-  void setToolTipForViewLinker(const QString& text);
-  void setToolTipForViewUnlinker(const QString& text);
-  Size controlElementsOffsetSize() const { return controlOffset_; }
-  void setControlElementsOffsetSize(Size offset);
-  // The control under a widget position, in hit order mover, linker, unlinker; empty for none.
-  std::string_view controlElementAt(QPointF widgetPosition) const;
-  // Activates the pane, then handles a press on a control; false for a press elsewhere.
-  bool mouseClick(QPointF widgetPosition);
+  // ---- The control icons (the role PaneControls) ----
+  PaneControls& paneControls() const { return *controls_; }
+  // What a press on the mover or the linker starts; tests replace the drag.
+  virtual void startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF hotSpot, bool linkDrag);
 
   // ---- Gestures ----
   // Runs what a press, a drag or a held key starts; the pane feeds it its events first.
@@ -218,12 +188,6 @@ public:
   // A left press that no control took, routed by region to the action it starts; false when the
   // pane has no action there.
   virtual bool mouseDown(const GestureEvent& /*press*/) { return false; }
-  void actionMouseDownInDisplayViewAliasRegion(QPointF widgetPosition);
-  void actionMouseDownInLinkAliasRegion(QPointF widgetPosition);
-  void actionMouseDownInUnlinkAliasRegion();
-  // The drags the mover and the linker start; made apart from QDrag for tests.
-  std::unique_ptr<QMimeData> paneDragData() const;
-  QImage paneDragImage() const;
 
   // ---- Actions ----
   void hideView();
@@ -237,7 +201,7 @@ public:
   void removeDisplay();
   bool validateMenuItem(std::string_view selector) const;
 
-  // ---- Information (DisplayPaneInformation.cpp) ----
+  // ---- Information ----
   std::string info() const;
   std::string composeInfoTextForRegion(std::string_view region) const { return PaneGeometry::infoTextForRegion(region); }
   // Shows text in the popover below the pane's upper third; nothing for an empty text.
@@ -246,8 +210,7 @@ public:
   QWidget* infoPopover() const { return popover_.window(); }
   const std::vector<AssistantEntry>& assistantInfo() const override { return assistantInfo_; }
   void setAssistantInfo(std::vector<AssistantEntry> entries) { assistantInfo_ = std::move(entries); }
-  QImage imageRepresentation() const;
-  void setImageRepresentation(QImage image);
+  // Gives the manager a picture of the pane as it is now, which it keeps while the pane hides.
   void generateImageRepresentation();
   // The pane as PDF, in its copy look.
   QByteArray pdfData();
@@ -268,18 +231,10 @@ public:
   bool paneHasLinks() const override;
 
   // ---- Colours ----
-  QColor activeBackgroundColor() const;
-  QColor inactiveBackgroundColor() const;
-  QColor activeLabelColor() const;
-  QColor inactiveLabelColor() const;
+  // The colours themselves are those of PaneColours.
   const QColor& backgroundColor() const { return backgroundColor_; }
   virtual void setBackgroundColor(const QColor& color);
   void viewDidChangeEffectiveAppearance();
-  // A table of the pane under color: on the active background colour it keeps the application's
-  // background and alternates its rows; otherwise it takes color, rows unalternated.
-  void colourTable(QAbstractItemView& table, const QColor& color) const;
-  // The background alone, as colourTable gives it.
-  void colourTableBackground(QAbstractItemView& table, const QColor& color) const;
 
   // ---- Responder ----
   bool respondsToAction(std::string_view selector) const override;
@@ -299,40 +254,24 @@ protected:
   bool event(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  // What a press on a control starts; tests replace the drag.
-  virtual void startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF hotSpot, bool linkDrag);
   // Rect (view coordinates, y up) in widget coordinates.
   QRectF widgetRectFromView(const Rect& rect) const;
-  // A wheel event's movement in points: its pixels when it has them, else its lines.
-  static QPointF wheelDeltaInPoints(const QWheelEvent& event);
-  static constexpr double wheelPointsPerLine = 10.0;
 
   std::optional<TouchBar> makeTouchBar() override;
 
 private:
-  void stepMagnification(double factor);
-  // A wheel turned with Command held: a step of the wheel's pinch.
-  void pinchByWheel(const QWheelEvent& event);
-  void layoutPaneControls();
-  Rect controlRectInPane(std::string_view key) const;
-  void updateCursor(QPointF widgetPosition);
   bool paintsForCopy_ = false;
 
   QColor backgroundColor_;
   std::unique_ptr<DisplayPaneExports> objectExports_;
-  std::unique_ptr<PaneControlDrawingSource> paneControls_;
+  std::unique_ptr<PaneControls> controls_;
+  std::unique_ptr<PaneCommandItems> commandItems_;
   std::vector<AssistantEntry> assistantInfo_;
-  Size controlOffset_ = PaneGeometry::initialControlElementsOffset;
   QPointer<DisplayPane_DisplayManager> displayManager_;
   std::unique_ptr<GestureTracker> gestures_;
-  bool zoomed_ = false;
-  std::unique_ptr<PaneWindow> zoomWindow_;
+  std::unique_ptr<PaneMagnification> magnification_;
+  std::unique_ptr<PaneZoomWindow> zoomWindow_;
   PanePopover popover_;
-  Rect bounds_;
-  // The wheel's pinch while it lasts: where the wheel turned last, and which turn the rest check
-  // that ends it waits after (the checks of earlier turns are dropped).
-  std::optional<QPointF> wheelPinchAt_;
-  std::uint64_t wheelPinchTurns_ = 0;
   Subscription appearanceObservation_;
 };
 

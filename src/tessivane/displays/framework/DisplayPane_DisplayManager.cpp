@@ -148,7 +148,7 @@ void DisplayPane_DisplayManager::adjustPaneControls() {
   DisplayPane* pane = view_;
   if (delegate_ != nullptr)
     if (DisplayPane_DisplayManager* administrator = delegate_->linkAdminstrator()) pane = administrator->viewIfLoaded();
-  if (pane != nullptr && pane->paneControlController() != nullptr) pane->paneControlController()->adjustControlElements();
+  if (pane != nullptr && pane->paneControls().drawingSource() != nullptr) pane->paneControls().drawingSource()->adjustControlElements();
 }
 
 // By what the pane shows: a spectrum view stands for its spectrum's run (or the spectrum), a map

@@ -33,15 +33,13 @@ bool attachToSharedSequenceEditor(QTextEdit& field, DisplayPane& pane, SequenceF
   return true;
 }
 
-void editSequenceCellsWithSharedEditor(SequenceEntryFieldEditor* outsidePanes) {
-  CellDelegate::setSequenceEditorAttacher([outsidePanes](QTextEdit& field, QWidget* view) {
-    DisplayPane* pane = nullptr;
-    for (QWidget* ancestor = view; ancestor != nullptr && pane == nullptr; ancestor = ancestor->parentWidget())
-      pane = dynamic_cast<DisplayPane*>(ancestor);
-    auto* formatter = pane != nullptr ? dynamic_cast<SequenceFormatting*>(pane->displayManager()) : nullptr;
-    if (pane != nullptr && formatter != nullptr && attachToSharedSequenceEditor(field, *pane, *formatter)) return;
-    if (outsidePanes != nullptr) outsidePanes->attach(field, {});
-  });
+CellDelegate::SequenceEditorAttacher sequenceCellsEditedInPane(DisplayPane& pane) {
+  QPointer<DisplayPane> guardedPane(&pane);
+  return [guardedPane](QTextEdit& field, QWidget*) {
+    if (guardedPane == nullptr) return;
+    if (auto* formatter = dynamic_cast<SequenceFormatting*>(guardedPane->displayManager()))
+      attachToSharedSequenceEditor(field, *guardedPane, *formatter);
+  };
 }
 
 void activateInCurrentCollection(DisplayPane& pane) {

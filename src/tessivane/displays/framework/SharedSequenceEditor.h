@@ -6,12 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "tessivane/ui/CellDelegate.h"
+
 class QTextEdit;
 
 namespace tessivane {
 
 class DisplayPane;
-class SequenceEntryFieldEditor;
 class SequenceFormatting;
 
 // Attaches field (inside pane) to the sequence editor of the pane's window services; false, and
@@ -20,10 +21,10 @@ class SequenceFormatting;
 bool attachToSharedSequenceEditor(QTextEdit& field, DisplayPane& pane, SequenceFormatting& formatter,
                                   std::function<void(const std::string& text)> textChanged = {});
 
-// From now on the sequence cells of tables are edited by the sequence editor of their pane, for the
-// formatter of the pane the table lies in; a table in no pane (or in a pane without an editor) by
-// outsidePanes, without formatting (none: not at all).
-void editSequenceCellsWithSharedEditor(SequenceEntryFieldEditor* outsidePanes);
+// The attacher of the cell delegate of a table in pane: its sequence cells are edited by the
+// sequence editor of pane's window services, for the formatter of pane's manager (as plain text
+// while there is no editor or the manager formats no sequences).
+CellDelegate::SequenceEditorAttacher sequenceCellsEditedInPane(DisplayPane& pane);
 
 // Makes pane the active pane of the grid of the current collection (as pane's window services tell),
 // when there is one and pane is not its active pane already.

@@ -89,7 +89,7 @@ DataGraph_Display::DataGraph_Display(DataGraph_DisplayManager& manager, QWidget*
   viewOfSelection_->followCoordinatesOf(graph);
   viewOfInfoText_ = newLayer(this, "viewOfInfoText");
   viewOfFrontSelection_ = newLayer(this, "viewOfFrontSelection");
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  if (DrawContainer* controls = paneControls().view()) controls->raise();
   setAcceptDrops(true);
   insertLabels(manager_.storedLabels());
   legend_->insertLegend();
@@ -264,7 +264,7 @@ QString DataGraph_Display::toolTipAt(QPointF widgetPosition) const {
 bool DataGraph_Display::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    DrawContainer* controls = viewOfPaneControl();
+    DrawContainer* controls = paneControls().view();
     if (controls == nullptr || !controls->geometry().contains(help->pos())) {
       const QString tip = toolTipAt(help->pos());
       if (tip.isEmpty()) QToolTip::hideText();
@@ -500,7 +500,7 @@ bool DataGraph_Display::graphFrameContains(QPointF widgetPosition) const {
 
 void DataGraph_Display::wheelEvent(QWheelEvent* event) {
   // A magnified pane scrolls its content; outside the graph the wheel does what it does anywhere.
-  if (magnification() != 1.0 || !graphFrameContains(event->position())) {
+  if (paneMagnification().factor() != 1.0 || !graphFrameContains(event->position())) {
     DisplayPane::wheelEvent(event);
     return;
   }

@@ -36,11 +36,11 @@ Data_Display::Data_Display(QWidget* parent) : DisplayPane(parent) {
     if (auto* menu = dataTable_->findChild<QMenu*>(QStringLiteral("dataTableContextMenu"), Qt::FindDirectChildrenOnly))
       menu->popup(dataTable_->viewport()->mapToGlobal(position));
   });
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);  // a press on it reaches the pane through the parent chain
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+  paneControls().setOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
   addStaticConstraints();

@@ -110,14 +110,14 @@ Text_Display::~Text_Display() = default;
 Text_DisplayManager* Text_Display::textDisplayManager() const { return dynamic_cast<Text_DisplayManager*>(displayManager()); }
 
 void Text_Display::awakeFromNib() {
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);  // a press on it reaches the pane through the parent chain
     controls->raise();
   }
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
-  setToolTipForViewLinker(QString::fromStdString(composeInfoTextForRegion("View Linker")));
-  setToolTipForViewDisplacer(QString::fromStdString(composeInfoTextForRegion("View Anchor")));
+  paneControls().setToolTipForViewLinker(QString::fromStdString(composeInfoTextForRegion("View Linker")));
+  paneControls().setToolTipForViewDisplacer(QString::fromStdString(composeInfoTextForRegion("View Anchor")));
   addStaticConstraints();
 }
 
@@ -189,12 +189,12 @@ void Text_Display::addStaticConstraints() {
   edgeLabels_[0]->setGeometry(0, h - edge, w, edge);
   edgeLabels_[1]->setGeometry(0, 0, edge, h);
   edgeLabels_[2]->setGeometry(w - edge, 0, edge, h);
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr) return;
   const Rect drawn = controls->boundsOfDrawElements();
   const QRect editor = textView_->geometry();
   const Rect frame = PaneGeometry::controlViewWidgetFrame(Size{static_cast<double>(editor.width()), static_cast<double>(editor.height())},
-                                                          controlElementsOffsetSize(), Size{drawn.maxX(), drawn.maxY()});
+                                                          paneControls().offsetSize(), Size{drawn.maxX(), drawn.maxY()});
   controls->setGeometry(QRectF(editor.x() + frame.x, editor.y() + frame.y, frame.width, frame.height).toRect());
   controls->raise();
 }
@@ -398,7 +398,7 @@ bool Text_Display::eventFilter(QObject* watched, QEvent* event) {
 bool Text_Display::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    DrawContainer* controls = viewOfPaneControl();
+    DrawContainer* controls = paneControls().view();
     if (controls == nullptr || !controls->geometry().contains(help->pos())) {
       const QString tip = toolTipAt(help->pos());
       if (tip.isEmpty()) QToolTip::hideText();

@@ -1,5 +1,5 @@
-// DatabaseSearchJoinPeptide_DisplayManager - the join linked to and unlinked from chromatograms,
-// with the quantity columns following, and its poorly identified peptides unlinked by a threshold.
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptideLinks.h"
+
 #include <QtCore/QPointer>
 
 #include <algorithm>
@@ -25,11 +25,11 @@
 #include "stored/identifications/PeptideQuantification.h"
 #include "stored/identifications/ThresholdUnlinking.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/ThresholdUnlinkingAlerts.h"
 #include "tessivane/ui/Alert.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 
 namespace tessivane {
 namespace {
@@ -49,16 +49,9 @@ void showInformation(QWidget* window, const QString& message, const QString& inf
 
 }  // namespace
 
-Expected<bool> DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                            bool keepRetentionTimesStatic) {
-  return linkAnswer([&](Error* error) {
-    return linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
-  });
-}
-
-bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
-                                                                 bool keepRetentionTimesStatic, Error* error) {
-  DatabaseSearchJoin* join = searchJoin();
+bool DatabaseSearchJoinPeptideLinks::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
+                                                        bool keepRetentionTimesStatic, Error* error) {
+  DatabaseSearchJoin* join = pane_.searchJoin();
   if (join == nullptr || chromatogram == nullptr) return false;
   Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> started =
       join->linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic);
@@ -67,7 +60,7 @@ bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogram(Chromatogram* 
     return false;
   }
   std::weak_ptr<DatabaseSearchDataCorrelation> operation = *started;
-  QPointer<DatabaseSearchJoinPeptide_DisplayManager> self(this);
+  QPointer<DatabaseSearchJoinPeptide_DisplayManager> self(&pane_);
   ManagedObjectHandle linked(chromatogram);
   auto columns = std::make_shared<BlockOperation>([self, operation, linked] {
     const std::shared_ptr<DatabaseSearchDataCorrelation> finished = operation.lock();
@@ -75,30 +68,32 @@ bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogram(Chromatogram* 
     self->addIonTableColumnForChromatogram(linked.as<Chromatogram>());
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
-bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
-                                                                      bool keepRetentionTimesStatic, Error* error) {
-  DatabaseSearchJoin* join = searchJoin();
+bool DatabaseSearchJoinPeptideLinks::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
+                                                             bool keepRetentionTimesStatic, Error* error) {
+  DatabaseSearchJoin* join = pane_.searchJoin();
   if (join == nullptr) return false;
   // The current columns go at once; their quantities are the link's to delete, so that a refused
   // link loses nothing and gets its columns back.
   const std::vector<Chromatogram*> current = chromatogramsOf(join->chromatogramGroup());
   if (deleting)
-    for (Chromatogram* chromatogram : current) removeColumnsOfChromatogram(chromatogram);
+    for (Chromatogram* chromatogram : current) pane_.removeColumnsOfChromatogram(chromatogram);
   std::vector<ManagedObjectHandle> removed(current.begin(), current.end());
   Expected<std::shared_ptr<PeptideQuantification>> started =
       join->linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic);
   if (!started || *started == nullptr) {
     if (!started && error != nullptr) *error = started.error();
     if (deleting)
-      for (const ManagedObjectHandle& chromatogram : removed) addIonTableColumnForChromatogram(chromatogram.as<Chromatogram>());
+      for (const ManagedObjectHandle& chromatogram : removed)
+        pane_.addIonTableColumnForChromatogram(chromatogram.as<Chromatogram>());
     return false;
   }
   std::weak_ptr<PeptideQuantification> operation = *started;
-  QPointer<DatabaseSearchJoinPeptide_DisplayManager> self(this);
+  QPointer<DatabaseSearchJoinPeptide_DisplayManager> self(&pane_);
   ManagedObjectHandle linked(group);
   auto completion = std::make_shared<BlockOperation>([self, operation, linked] {
     if (self == nullptr) return;
@@ -114,47 +109,51 @@ bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogramGroup(Chromatog
                     QStringLiteral("%1 peptides quantified.").arg(finished->numberOfQuantifiedPeptides()));
   });
   ignoreResult(completion->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(environment().mainThreadQueue().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(completion)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
-void DatabaseSearchJoinPeptide_DisplayManager::unlinkFromAllChromatograms() {
-  DatabaseSearchJoin* join = searchJoin();
+void DatabaseSearchJoinPeptideLinks::unlinkFromAllChromatograms() {
+  DatabaseSearchJoin* join = pane_.searchJoin();
   if (join == nullptr) return;
   std::vector<Chromatogram*> quantified = join->allIonVolumeChromatograms();
   for (Chromatogram* chromatogram : chromatogramsOf(join->chromatogramGroup()))
-    if (std::find(quantified.begin(), quantified.end(), chromatogram) == quantified.end()) quantified.push_back(chromatogram);
+    if (std::find(quantified.begin(), quantified.end(), chromatogram) == quantified.end())
+      quantified.push_back(chromatogram);
   std::vector<ManagedObjectHandle> noted(quantified.begin(), quantified.end());
   if (Expected<void> unlinked = join->unlinkFromAllChromatograms(); !unlinked)
     presentErrorWithMessage(unlinked.error(), std::nullopt);
-  for (const ManagedObjectHandle& chromatogram : noted) removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
+  for (const ManagedObjectHandle& chromatogram : noted)
+    pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
 }
 
-void DatabaseSearchJoinPeptide_DisplayManager::unlinkFromChromatogram(Chromatogram* chromatogram) {
-  DatabaseSearchJoin* join = searchJoin();
+void DatabaseSearchJoinPeptideLinks::unlinkFromChromatogram(Chromatogram* chromatogram) {
+  DatabaseSearchJoin* join = pane_.searchJoin();
   if (join == nullptr || chromatogram == nullptr) return;
   ManagedObjectHandle noted(chromatogram);
   if (Expected<bool> unlinked = join->unlinkFromChromatogram(chromatogram); !unlinked)
     presentErrorWithMessage(unlinked.error(), std::nullopt);
-  removeColumnsOfChromatogram(noted.as<Chromatogram>());
+  pane_.removeColumnsOfChromatogram(noted.as<Chromatogram>());
 }
 
-void DatabaseSearchJoinPeptide_DisplayManager::unlinkFromChromatogramGroup() {
-  DatabaseSearchJoin* join = searchJoin();
+void DatabaseSearchJoinPeptideLinks::unlinkFromChromatogramGroup() {
+  DatabaseSearchJoin* join = pane_.searchJoin();
   if (join == nullptr) return;
   const std::vector<Chromatogram*> members = chromatogramsOf(join->chromatogramGroup());
   std::vector<ManagedObjectHandle> noted(members.begin(), members.end());
   if (Expected<void> unlinked = join->unlinkFromChromatogramGroup(); !unlinked)
     presentErrorWithMessage(unlinked.error(), std::nullopt);
-  for (const ManagedObjectHandle& chromatogram : noted) removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
+  for (const ManagedObjectHandle& chromatogram : noted)
+    pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
 }
 
-void DatabaseSearchJoinPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
-                                                                                std::string_view type) {
-  DatabaseSearchJoin* join = searchJoin();
+void DatabaseSearchJoinPeptideLinks::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
+                                                                       std::string_view type) {
+  DatabaseSearchJoin* join = pane_.searchJoin();
   const std::optional<ThresholdType> chosen = thresholdTypeNamed(type);
   if (join == nullptr || !chosen) return;
-  QWidget* window = viewIfLoaded();
+  QWidget* window = pane_.viewIfLoaded();
   const std::optional<float> threshold = thresholdFromText(thresholdText);
   if (!threshold) {
     tellThresholdIsNoNumber(window, thresholdText);
@@ -178,14 +177,16 @@ void DatabaseSearchJoinPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType
   for (Chromatogram* chromatogram : chromatogramsOf(join->chromatogramGroup()))
     for (ProteinIDJoined* protein : join->proteinIDsJoined()) protein->calculateQuantityForChromatogram(chromatogram);
   if (progress != nullptr) progress->closeWindow();
-  const ThresholdUnlinkingReport report = thresholdUnlinkingReport(unlinked, peptidesAssignedToFragmentSpectra(peptides));
+  const ThresholdUnlinkingReport report =
+      thresholdUnlinkingReport(unlinked, peptidesAssignedToFragmentSpectra(peptides));
   // A failed save is told before the report, so that the user knows the unlinking is not stored yet.
   if (Expected<void> saved = context.save(); !saved) {
-    logError(displaysLogCategory, "Could not save the store after unlinking peptides from their fragment spectra. Reason: " +
-                                      saved.error().description());
+    logError(displaysLogCategory,
+             "Could not save the store after unlinking peptides from their fragment spectra. Reason: " +
+                 saved.error().description());
     tellUnlinkingNotSaved(window, saved.error().description());
   }
-  reloadRowsInColumns({sequenceColumn});
+  pane_.quantities().reloadRowsInColumns({DatabaseSearchJoinPeptide_DisplayManager::sequenceColumn});
   showInformation(window, QString::fromStdString(report.messageText), QString::fromStdString(report.informativeText));
 }
 

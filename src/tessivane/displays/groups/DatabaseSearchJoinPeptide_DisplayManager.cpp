@@ -1,18 +1,31 @@
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 
+#include <QtCore/QPointer>
+
 #include <algorithm>
 
 #include "foundations/Sorting.h"
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/Peptide.h"
 #include "stored/PeptideIDJoined.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
 #include "stored/ProteinIDJoined.h"
+#include "stored/groups/IonVolume.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/search/FragmentSpectrumOpener.h"
+#include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/NamedColors.h"
@@ -334,5 +347,114 @@ std::optional<PeptideIsotopeActions::PeptideIon> DatabaseSearchJoinPeptide_Displ
                                            .sequence = joined->sequence().value_or(std::string()),
                                            .retentionTime = joined->retentionTimeInChromatogram(&chromatogram, false)};
 }
+
+// ---- Quantities
+
+void DatabaseSearchJoinPeptide_DisplayManager::displayQuantityOfClickedCell(bool changing,
+                                                                            FragmentSpectrum* menuSpectrum) {
+  const std::optional<std::size_t> row = quantities().rowOfClickedCell();
+  PeptideIDJoined* peptide = row ? peptideAtRow(*row) : nullptr;
+  const ResolvedQuantityColumn* column = peptide != nullptr ? quantities().clickedQuantityColumn() : nullptr;
+  if (column == nullptr) return;
+  Chromatogram* chromatogram = column->chromatogramObject();
+  FragmentSpectrum* spectrum = menuSpectrum;
+  if (spectrum == nullptr) {
+    const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
+    if (spectra.empty()) return;
+    spectrum = spectra.front();
+  }
+  // What the store needs is kept by guarded handles: the pane's transmitter may call it much later.
+  const std::optional<QuantityReferenceOfColumn> reference = quantityReferenceOf(*peptide, *column);
+  if (!reference) {
+    logInfo(displaysLogCategory, "The reference of the clicked column is gone or no molecular reference group; nothing is shown.");
+    return;
+  }
+  const ManagedObjectHandle group = reference->group;
+  const ManagedObjectHandle referencePeptide = reference->referencePeptide;
+  const QuantitativeChromatogramPresenter::Request request{.peptide = peptide,
+                                                           .chromatogram = chromatogram,
+                                                           .fragmentSpectrum = spectrum,
+                                                           .storedVolume = peptideIonVolumeInColumn(*peptide, *column),
+                                                           .referenceID = column->referenceID,
+                                                           .referenceKind = column->referenceKind,
+                                                           .changing = changing};
+  // The fragment spectrum first, so that the chromatogram pane comes to stand beside it.
+  display(*spectrum, *peptide);
+  QPointer<DatabaseSearchJoinPeptide_DisplayManager> self(this);
+  ManagedObjectHandle peptideHandle(peptide);
+  ManagedObjectHandle run(chromatogram);
+  const QuantityReferenceKind kind = column->referenceKind;
+  QuantitativeChromatogramPresenter presenter(*this, QuantitativeChromatogramPresenter::Settings::fromDefaults());
+  presenter.present(request, [self, peptideHandle, run, group, referencePeptide, kind](double quantity, std::int64_t type) {
+    auto* stored = peptideHandle.as<PeptideIDJoined>();
+    auto* in = run.as<Chromatogram>();
+    if (self == nullptr || stored == nullptr || in == nullptr) return;
+    if (kind == QuantityReferenceKind::proteinGroup) {
+      // Without a reference peptide the quantity is the plain one of the chromatogram.
+      if (auto* reference = referencePeptide.as<Peptide>()) self->setIonVolumeValue(quantity, *stored, type, *in, *reference);
+      else if (referencePeptide.get() == nullptr && !referencePeptide.objectID())
+        self->setIonVolumeValue(quantity, *stored, type, *in, static_cast<MolecularReferenceGroup*>(nullptr));
+    } else if (kind == QuantityReferenceKind::molecularReferenceGroup) {
+      // A reference group that went since is no reason to store the quantity in another column.
+      if (auto* reference = group.as<MolecularReferenceGroup>()) self->setIonVolumeValue(quantity, *stored, type, *in, reference);
+    } else {
+      self->setIonVolumeValue(quantity, *stored, type, *in, static_cast<MolecularReferenceGroup*>(nullptr));
+    }
+  });
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::setIonVolumeValue(double value, PeptideIDJoined& peptide,
+                                                                std::int64_t type, Chromatogram& chromatogram,
+                                                                MolecularReferenceGroup* group) {
+  quantities().storeQuantity(peptide, value, type, chromatogram, group);
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::setIonVolumeValue(double value, PeptideIDJoined& peptide,
+                                                                std::int64_t type, Chromatogram& chromatogram,
+                                                                Peptide& reference) {
+  quantities().storeQuantity(peptide, value, type, chromatogram, reference);
+}
+
+// ---- Retention times and quantities
+
+void DatabaseSearchJoinPeptide_DisplayManager::removeQuantifications() {
+  DatabaseSearchJoin* join = searchJoin();
+  if (join == nullptr) return;
+  // The joined proteins lose their quantities in the chromatograms of the deleted groups as well.
+  join->removeQuantifications();
+  reloadRowsInColumns({});
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::resetDeterminedRetentionTimesAndMZ() {
+  DatabaseSearchJoin* join = searchJoin();
+  if (join == nullptr) return;
+  const std::vector<PeptideIDJoined*> joined = join->peptideIDsJoined();
+  resetMeasuredTimesAndMZ(*join->managedObjectContext(), join->ionVolumeGroups(),
+                          std::vector<PeptideID*>(joined.begin(), joined.end()), mzColumn);
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelectedPeptides() {
+  if (searchJoin() == nullptr || chromatogramGroupChromatograms().empty()) return;
+  const auto& selection = peptideTableController().selectionIndexes();
+  const std::optional<std::size_t> row = selection.empty() ? std::nullopt : std::optional<std::size_t>(*selection.begin());
+  QPointer<DatabaseSearchJoinPeptide_DisplayManager> self(this);
+  chromatograms().showChromatogramSelector(row, [self](Chromatogram* chromatogram) {
+    if (self != nullptr) self->chromatograms().determineRetentionTimesOfSelectedPeptides(chromatogram, false);
+  });
+}
+
+// ---- Links to chromatograms
+
+bool DatabaseSearchJoinPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
+                                  bool keepRetentionTimesStatic, Error* error) {
+  return links_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
+}
+
+bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
+                                                                      bool keepRetentionTimesStatic, Error* error) {
+  return links_.linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic, error);
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::unlinkFromChromatogramGroup() { links_.unlinkFromChromatogramGroup(); }
 
 }  // namespace tessivane

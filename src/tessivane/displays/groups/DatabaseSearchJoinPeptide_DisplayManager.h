@@ -18,8 +18,8 @@
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
-#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptideChromatograms.h"
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptideLinks.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
@@ -38,8 +38,6 @@ class Peptide;
 class PeptideIDJoined;
 
 class DatabaseSearchJoinPeptide_DisplayManager : public PeptideTable_DisplayManager,
-                                                 public ChromatogramGroupLinkable,
-                                                 public ChromatogramLinkingSource,
                                                  public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "DatabaseSearchJoinPeptide_DisplayManager";
@@ -94,7 +92,7 @@ public:
   // nothing for a peptide without fragment spectra.
   void displayFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum = nullptr);
 
-  // ---- Quantities (DatabaseSearchJoinPeptideQuantities.cpp)
+  // ---- Quantities
   // The clicked quantity cell: the fragment spectrum (menuSpectrum, else any one of the peptide's)
   // with its sequence, then the quantitative ion chromatogram beside them (changing: in the other
   // mode of quantification); the quantity found is stored. Nothing for a peptide without fragment
@@ -109,37 +107,21 @@ public:
   virtual void setIonVolumeValue(double value, PeptideIDJoined& peptide, std::int64_t type, Chromatogram& chromatogram,
                                  Peptide& reference);
 
-  // ---- Chromatograms, retention times and quantities (DatabaseSearchJoinPeptideActions.cpp)
-  void displayPeptideChromatogramForPeptide(PeptideIDJoined* peptide, Chromatogram* chromatogram);
-  void displayMZChromatogramForPeptide(PeptideIDJoined* peptide, Chromatogram* chromatogram);
+  // ---- Chromatograms (DatabaseSearchJoinPeptideChromatograms), retention times and quantities
+  DatabaseSearchJoinPeptideChromatograms& peptideChromatograms() { return peptideChromatograms_; }
   void removeQuantifications() override;
   void resetDeterminedRetentionTimesAndMZ() override;
   // A join has no chromatogram of its own: the chromatogram is picked from its chromatogram group
   // in a popover first (the action is disabled without one).
   void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
 
-  // ---- Links to chromatograms (DatabaseSearchJoinPeptideLinks.cpp)
-  // Links the join to chromatogram; the chromatogram's columns come when the started correlation
-  // ends without being cancelled. False, with the join's error in error, when none started.
-  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
-  // A drop of the pane onto one of a run's panes links as above; answers whether the link started.
-  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                    bool keepRetentionTimesStatic) override;
-  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
-  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
-  // The same for a chromatogram group; with deleting the current group's columns go at once. Its
-  // end is told in an alert ("Peptide quantification cancelled." when cancelled).
+  // ---- Links to chromatograms and unlinking (DatabaseSearchJoinPeptideLinks)
+  DatabaseSearchJoinPeptideLinks& links() { return links_; }
+  // The same for a chromatogram group.
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
-  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
-  void unlinkFromAllChromatograms();
-  void unlinkFromChromatogram(Chromatogram* chromatogram);
+  using PeptideTable_DisplayManager::linkToChromatogramGroup;  // the ion groups' way, refused
   void unlinkFromChromatogramGroup() override;
-  // Unlinks the join's peptides on the poor side of threshold of type ("databaseThreshold": scores
-  // below it; "significanceLevel": expectation values above it) from their fragment spectra and
-  // quantities (with a progress window from 51 peptides), saves and reports in an alert; nothing
-  // for another type, a threshold that is no number of 0 or more is refused in an alert.
-  void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
 
   bool validateAction(std::string_view selector) const override;
 
@@ -157,6 +139,8 @@ protected:
   // A pane of the join made from another nib (one that shows its searches and proteins too).
   DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join, std::string nibName);
   DisplayPane* makeView() override;
+  bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override;
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
   std::vector<Chromatogram*> linkedChromatograms() const override;
@@ -170,10 +154,10 @@ protected:
   }
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayPeptideChromatogram(peptideAtRow(row), chromatogram);
   }
   void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayMZChromatogram(peptideAtRow(row), chromatogram);
   }
   void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
   std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
@@ -183,6 +167,8 @@ private:
   void returnFocusToTable();
 
   Subscription nameObservation_;
+  DatabaseSearchJoinPeptideChromatograms peptideChromatograms_{*this};
+  DatabaseSearchJoinPeptideLinks links_{*this};
 };
 
 }  // namespace tessivane

@@ -1,10 +1,9 @@
-// ProteinGroupPeptide_DisplayManager - the group's own actions: the 18O labelling degree, a
-// normalisation ion group from the peptides, and cutting and copying peptide rows.
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
+#include "tessivane/displays/groups/ProteinGroupPeptideActions.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
 
 #include "platform/core/Log.h"
-#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/NormIonGroup.h"
@@ -12,7 +11,6 @@
 #include "stored/ProteinGroup.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/ChromatographicNormIon.h"
-#include "stored/pasteboard/StoredObjectPayloads.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -21,48 +19,46 @@
 #include "tessivane/displays/groups/rules/O18LabellingPercentage.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
-#include "tessivane/ui/PasteboardItems.h"
-#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 namespace {
 
-QString actionText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString actionText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-QWidget* sheetWindow(const WindowServices* services) { return services != nullptr ? services->mainWindow() : nullptr; }
+QWidget* sheetWindow(const WindowServices* services) {
+  return services != nullptr ? services->mainWindow() : nullptr;
+}
 
 void keepDataEntry(const WindowServices* services, DataEntryController* entry) {
   if (services != nullptr) services->setDataEntryWindowController(entry);
-}
-
-QByteArray clipboardBytes(const Data& data) {
-  return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
 
 }  // namespace
 
 // ---- 18O labelling
 
-DataEntryController* ProteinGroupPeptide_DisplayManager::o18LabellingDialog() {
-  ProteinGroup* group = proteinGroup();
+DataEntryController* ProteinGroupPeptideActions::o18LabellingDialog() {
+  ProteinGroup* group = pane_.proteinGroup();
   if (group == nullptr) return nullptr;
-  auto* entry = new DataEntryController(std::string(o18LabellingEntryNib));
-  WindowServices* services = environment().windowServices;
+  auto* entry = new DataEntryController(std::string(ProteinGroupPeptide_DisplayManager::o18LabellingEntryNib));
+  WindowServices* services = pane_.environment().windowServices;
   keepDataEntry(services, entry);
   const double shown = o18PercentageOfDegree(group->o18LabellingDegree());
   entry->setNumber(shown);
   entry->setFieldToolTip(actionText(o18LabellingToolTip));
-  QPointer<ProteinGroupPeptide_DisplayManager> self(this);
-  entry->beginSheetModalForWindow(sheetWindow(services), [self, entry, shown, services](int response) {
-    if (self != nullptr) self->o18LabellingDialogEnded(response, entry->dataAsNumber(), shown);
+  QPointer<ProteinGroupPeptide_DisplayManager> alive(&pane_);
+  entry->beginSheetModalForWindow(sheetWindow(services), [this, alive, entry, shown, services](int response) {
+    if (alive != nullptr) o18LabellingDialogEnded(response, entry->dataAsNumber(), shown);
     keepDataEntry(services, nullptr);
   });
   return entry;
 }
 
-void ProteinGroupPeptide_DisplayManager::o18LabellingDialogEnded(int response, std::optional<double> entered,
-                                                                 double shownPercentage) {
-  ProteinGroup* group = proteinGroup();
+void ProteinGroupPeptideActions::o18LabellingDialogEnded(int response, std::optional<double> entered,
+                                                         double shownPercentage) {
+  ProteinGroup* group = pane_.proteinGroup();
   if (response != DataEntryController::okResponse || group == nullptr) return;
   const O18DegreeEntry entry = o18DegreeOfEntry(entered, shownPercentage);
   if (!entry.refusal.empty()) {
@@ -73,25 +69,26 @@ void ProteinGroupPeptide_DisplayManager::o18LabellingDialogEnded(int response, s
   ManagedObjectContext* context = group->managedObjectContext();
   if (!entry.save || context == nullptr) return;
   if (Expected<void> saved = context->save(); !saved) {
-    QString informative = actionText(o18SaveFailureText);
-    if (!saved.error().message().empty()) informative += QStringLiteral("\nReason: ") + actionText(saved.error().message());
-    showWarning(actionText(o18SaveFailureMessage), informative);
+    QString informative = actionText(ProteinGroupPeptide_DisplayManager::o18SaveFailureText);
+    if (!saved.error().message().empty())
+      informative += QStringLiteral("\nReason: ") + actionText(saved.error().message());
+    showWarning(actionText(ProteinGroupPeptide_DisplayManager::o18SaveFailureMessage), informative);
   }
 }
 
-void ProteinGroupPeptide_DisplayManager::showWarning(const QString& message, const QString& informative) {
+void ProteinGroupPeptideActions::showWarning(const QString& message, const QString& informative) {
   auto* alert = new Alert();
   alert->setAlertStyle(Alert::Style::warning);
   alert->setMessageText(message);
   alert->setInformativeText(informative);
   alert->addButtonWithTitle(QStringLiteral("Ok"));
-  alert->beginSheetModalForWindow(sheetWindow(environment().windowServices), {});
+  alert->beginSheetModalForWindow(sheetWindow(pane_.environment().windowServices), {});
 }
 
 // ---- Normalisation ion group
 
-NormIonGroup* ProteinGroupPeptide_DisplayManager::createNormalizationIonGroup() {
-  ProteinGroup* group = proteinGroup();
+NormIonGroup* ProteinGroupPeptideActions::createNormalizationIonGroup() {
+  ProteinGroup* group = pane_.proteinGroup();
   ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
   if (context == nullptr) return nullptr;
   const std::vector<Peptide*> peptides = group->peptides();
@@ -137,47 +134,6 @@ NormIonGroup* ProteinGroupPeptide_DisplayManager::createNormalizationIonGroup() 
   }
   ionGroup->refreshMembersCount();
   return ionGroup;
-}
-
-// ---- Rows
-
-std::vector<Peptide*> ProteinGroupPeptide_DisplayManager::peptidesAt(const std::set<std::size_t>& indexes) const {
-  std::vector<Peptide*> peptides;
-  for (std::size_t index : indexes)
-    if (Peptide* peptide = peptideAtRow(index)) peptides.push_back(peptide);
-  return peptides;
-}
-
-void ProteinGroupPeptide_DisplayManager::removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes) {
-  ProteinGroup* group = proteinGroup();
-  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
-  const std::vector<Peptide*> peptides = peptidesAt(indexes);
-  if (context == nullptr || peptides.empty()) return;
-  group->willChangeValueForKey(ProteinGroup::Keys::numberOfPeptides);
-  for (Peptide* peptide : peptides)
-    ignoreResult(context->deleteObject(peptide), "a peptide of the group's own context is always deletable");
-  group->setRequiresMembersCount(true);
-  group->didChangeValueForKey(ProteinGroup::Keys::numberOfPeptides);
-  ignoreResult(context->processPendingChanges(), "pending deletions of peptides break no delete rule");
-  readRows();
-}
-
-void ProteinGroupPeptide_DisplayManager::copyObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes) {
-  const std::vector<Peptide*> peptides = peptidesAt(indexes);
-  if (peptides.empty()) return;
-  std::vector<PasteboardItems::PromisedItem> items;
-  for (const Peptide* peptide : peptides) {
-    PasteboardItems::PromisedItem item;
-    for (std::string_view type : StoredObjectPayloads::writableTypes(Peptide::entityName, PasteboardKind::general)) {
-      const std::optional<Data> data = StoredObjectPayloads::propertyList(*peptide, type);
-      if (!data) continue;
-      const QByteArray bytes = clipboardBytes(*data);
-      item.emplace_back(pasteboardType(type), [bytes] { return bytes; });
-    }
-    if (!item.empty()) items.push_back(std::move(item));
-  }
-  if (items.empty()) return;
-  QGuiApplication::clipboard()->setMimeData(PasteboardItems::promisedMimeData(std::move(items)).release());
 }
 
 }  // namespace tessivane

@@ -1,6 +1,5 @@
-// ProteinGroupPeptide_DisplayManager - a peptide's peptide and m/z chromatograms, the group's
-// quantities removed, its determined retention times reset and determined anew, and the group
-// linked to and unlinked from chromatograms with the quantity columns following.
+#include "tessivane/displays/groups/ProteinGroupPeptideLinks.h"
+
 #include <QtCore/QPointer>
 
 #include <memory>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "foundations/ErrorSupport.h"
-#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -17,15 +15,11 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/Peptide.h"
 #include "stored/ProteinGroup.h"
-#include "stored/identifications/ContainerIonVolumes.h"
 #include "stored/identifications/PeptideQuantification.h"
-#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
-#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/common/PaneErrorAlert.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 
 namespace tessivane {
 namespace {
@@ -36,122 +30,18 @@ std::vector<ManagedObjectHandle> handlesOf(const std::vector<Chromatogram*>& chr
 
 }  // namespace
 
-std::vector<Chromatogram*> ProteinGroupPeptide_DisplayManager::chromatogramGroupChromatograms() const {
-  ProteinGroup* group = proteinGroup();
-  ChromatogramGroup* chromatograms = group != nullptr ? group->chromatogramGroup() : nullptr;
-  return chromatograms != nullptr ? chromatograms->chromatograms() : std::vector<Chromatogram*>{};
-}
-
-Chromatogram* ProteinGroupPeptide_DisplayManager::groupChromatogram() const {
-  ProteinGroup* group = proteinGroup();
-  return group != nullptr ? group->chromatogram() : nullptr;
-}
-
-void ProteinGroupPeptide_DisplayManager::presentError(const Error& error) {
-  presentPaneError(error, viewIfLoaded());
-}
-
-// ---- Peptide and m/z chromatograms
-
-void ProteinGroupPeptide_DisplayManager::displayPeptideChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram) {
-  if (peptide == nullptr || chromatogram == nullptr) return;
-  const std::int64_t charge = peptide->chargeState().value_or(0);
-  if (charge <= 0) {
-    const auto texts = GroupPeptideActionRules::missingChargeAlert(peptide->sequence().value_or(""));
-    PeptideTable_DisplayManager::showWarning(texts.messageText, texts.informativeText);
-    return;
-  }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
-    pane->displayPeptideChromatogramWithChromatogram(chromatogram, peptide->monoisotopicMass(), charge,
-                                                     peptide->o18LabellingDegree(), std::nullopt, nullptr);
-}
-
-void ProteinGroupPeptide_DisplayManager::displayMZChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram) {
-  if (peptide == nullptr) return;
-  if (chromatogram == nullptr) {
-    const auto texts = GroupPeptideActionRules::missingChromatogramAlert();
-    PeptideTable_DisplayManager::showWarning(texts.messageText, texts.informativeText);
-    return;
-  }
-  const double mz = peptide->mzValue();
-  const std::shared_ptr<const SpectrumModel> model = chromatogram->spectrumModel();
-  const std::optional<Interval> peak = mz > 0.0 && model != nullptr ? model->peakExtensionWithMaximumAtX(mz, GroupPeptideActionRules::mzChromatogramPeakThreshold)
-                                                                    : std::nullopt;
-  if (!peak) {
-    // A peptide's m/z follows from its charge state: without one there is none.
-    PeptideTable_DisplayManager::showWarning(
-        "The chromatogram could not be generated.",
-        mz > 0.0 ? std::string("The chromatogram has no model of its m/z peaks.")
-                 : "The peptide " + peptide->sequence().value_or("") + " needs to have a charge state assigned");
-    return;
-  }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
-                                                nullptr);
-}
-
-// ---- Quantities and retention times
-
-void ProteinGroupPeptide_DisplayManager::removeQuantifications() {
-  ProteinGroup* group = proteinGroup();
-  if (group == nullptr) return;
-  deleteIonVolumeGroups(*group->managedObjectContext(), group->ionVolumeGroups());
-  reloadRowsInColumns({});
-}
-
-void ProteinGroupPeptide_DisplayManager::resetDeterminedRetentionTimesAndMZ() {
-  ProteinGroup* group = proteinGroup();
-  if (group == nullptr) return;
-  deleteIonVolumeGroups(*group->managedObjectContext(), group->ionVolumeGroups());
-  for (Peptide* peptide : group->peptides()) peptide->setElutionTimeMeasured(0.0);
-  reloadRowsInColumns({retentionTimeColumn, "mz"});
-}
-
-void ProteinGroupPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelectedPeptides() {
-  ProteinGroup* group = proteinGroup();
-  if (group == nullptr) return;
-  if (!GroupPeptideActionRules::asksAbout18OLabel(group->o18LabellingDegree())) {
-    chromatograms().determineRetentionTimesOfSelectedPeptides(group->chromatogram(), false);
-    return;
-  }
-  auto* alert = new Alert();
-  alert->setAlertStyle(Alert::Style::critical);
-  alert->setMessageText(QString::fromUtf8(GroupPeptideActionRules::o18QuestionMessage.data(),
-                                          static_cast<qsizetype>(GroupPeptideActionRules::o18QuestionMessage.size())));
-  alert->setInformativeText(QString::fromUtf8(GroupPeptideActionRules::o18QuestionInformative.data(),
-                                              static_cast<qsizetype>(GroupPeptideActionRules::o18QuestionInformative.size())));
-  alert->addButtonWithTitle(QStringLiteral("Yes"));
-  alert->addButtonWithTitle(QStringLiteral("No"));
-  QPointer<ProteinGroupPeptide_DisplayManager> self(this);
-  ManagedObjectHandle asked(group);
-  alert->beginSheetModalForWindow(viewIfLoaded(), [self, asked](int response) {
-    auto* shown = asked.as<ProteinGroup>();
-    if (self == nullptr || shown == nullptr || self->proteinGroup() != shown) return;
-    self->chromatograms().determineRetentionTimesOfSelectedPeptides(shown->chromatogram(), response == Alert::firstButtonReturn);
-  });
-}
-
-// ---- Links
-
 // A caller that takes the error tells the user itself (a drop on a chromatogram group pane does, on
 // its window); otherwise the pane does.
-void ProteinGroupPeptide_DisplayManager::tellLinkFailure(const Error& failure, Error* error) {
+void ProteinGroupPeptideLinks::tellLinkFailure(const Error& failure, Error* error) {
   if (error != nullptr)
     *error = failure;
   else
     presentError(failure);
 }
 
-Expected<bool> ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                            bool keepRetentionTimesStatic) {
-  return linkAnswer([&](Error* error) {
-    return linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
-  });
-}
-
-bool ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
-                                                           bool keepRetentionTimesStatic, Error* error) {
-  ProteinGroup* group = proteinGroup();
+bool ProteinGroupPeptideLinks::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
+                                                  bool keepRetentionTimesStatic, Error* error) {
+  ProteinGroup* group = pane_.proteinGroup();
   if (group == nullptr || chromatogram == nullptr) return false;
   Expected<std::shared_ptr<PeptideQuantification>> started =
       group->linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic);
@@ -160,7 +50,7 @@ bool ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chroma
     return false;
   }
   std::weak_ptr<PeptideQuantification> operation = *started;
-  QPointer<ProteinGroupPeptide_DisplayManager> self(this);
+  QPointer<ProteinGroupPeptide_DisplayManager> self(&pane_);
   ManagedObjectHandle linked(chromatogram);
   auto columns = std::make_shared<BlockOperation>([self, operation, linked] {
     const std::shared_ptr<PeptideQuantification> finished = operation.lock();
@@ -170,13 +60,14 @@ bool ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chroma
     if (ProteinGroupPeptide_Display* pane = self->peptideDisplay()) pane->updateTables();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
-bool ProteinGroupPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* chromatograms, bool deleting,
-                                                                bool keepRetentionTimesStatic, Error* error) {
-  ProteinGroup* group = proteinGroup();
+bool ProteinGroupPeptideLinks::linkToChromatogramGroup(ChromatogramGroup* chromatograms, bool deleting,
+                                                       bool keepRetentionTimesStatic, Error* error) {
+  ProteinGroup* group = pane_.proteinGroup();
   if (group == nullptr) return false;
   Expected<std::shared_ptr<PeptideQuantification>> started =
       group->linkToChromatogramGroup(chromatograms, deleting, keepRetentionTimesStatic);
@@ -185,7 +76,7 @@ bool ProteinGroupPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGro
     return false;
   }
   std::weak_ptr<PeptideQuantification> operation = *started;
-  QPointer<ProteinGroupPeptide_DisplayManager> self(this);
+  QPointer<ProteinGroupPeptide_DisplayManager> self(&pane_);
   ManagedObjectHandle linked(chromatograms);
   auto columns = std::make_shared<BlockOperation>([self, operation, linked] {
     const std::shared_ptr<PeptideQuantification> finished = operation.lock();
@@ -195,31 +86,38 @@ bool ProteinGroupPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGro
     if (ProteinGroupPeptide_Display* pane = self->peptideDisplay()) pane->updateTables();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
-void ProteinGroupPeptide_DisplayManager::unlinkFromChromatogram() {
-  ProteinGroup* group = proteinGroup();
+void ProteinGroupPeptideLinks::unlinkFromChromatogram() {
+  ProteinGroup* group = pane_.proteinGroup();
   if (group == nullptr) return;
   const std::vector<ManagedObjectHandle> noted = handlesOf(group->allIonVolumeChromatograms());
   if (Expected<void> unlinked = group->unlinkFromAllChromatograms(); !unlinked) presentError(unlinked.error());
-  for (const ManagedObjectHandle& chromatogram : noted) removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
-  if (DisplayPane* pane = viewIfLoaded()) pane->displayTitleOfContent();
+  for (const ManagedObjectHandle& chromatogram : noted)
+    pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
+  if (DisplayPane* pane = pane_.viewIfLoaded()) pane->displayTitleOfContent();
   if (Expected<void> saved = group->managedObjectContext()->save(); !saved) presentError(saved.error());
 }
 
-void ProteinGroupPeptide_DisplayManager::unlinkFromChromatogramGroup() {
-  ProteinGroup* group = proteinGroup();
+void ProteinGroupPeptideLinks::unlinkFromChromatogramGroup() {
+  ProteinGroup* group = pane_.proteinGroup();
   if (group == nullptr || group->chromatogramGroup() == nullptr) return;
   const std::vector<ManagedObjectHandle> noted = handlesOf(group->chromatogramGroup()->chromatograms());
   if (Expected<void> unlinked = group->unlinkFromChromatogramGroup(); !unlinked) presentError(unlinked.error());
   // The quantities the group keeps in its own chromatogram stay; only the columns go.
-  for (const ManagedObjectHandle& chromatogram : noted) removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
+  for (const ManagedObjectHandle& chromatogram : noted)
+    pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
   group->setChromatogramGroup(nullptr);
   ManagedObjectContext& context = *group->managedObjectContext();
   if (Expected<void> processed = context.processPendingChanges(); !processed) presentError(processed.error());
   if (Expected<void> saved = context.save(); !saved) presentError(saved.error());
+}
+
+void ProteinGroupPeptideLinks::presentError(const Error& error) {
+  presentPaneError(error, pane_.viewIfLoaded());
 }
 
 }  // namespace tessivane

@@ -38,6 +38,7 @@
 #include "tessivane/displays/groups/rules/GroupPasteRules.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/search/ResultPaneLinkTransfer.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -303,7 +304,7 @@ void ProteinGroupPeptide_Display::createNormIonGroup() {
   ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
   PaneGridHost* host = gridHost();
   if (manager == nullptr || host == nullptr) return;
-  NormIonGroup* made = manager->createNormalizationIonGroup();
+  NormIonGroup* made = manager->actions().createNormalizationIonGroup();
   if (made == nullptr) return;
   const Point place = viewLocationInWindow();
   std::shared_ptr<DisplayPane_DisplayManager> pane = paneEnvironment().requests().openPane(
@@ -317,7 +318,7 @@ void ProteinGroupPeptide_Display::createNormIonGroup() {
 
 void ProteinGroupPeptide_Display::transferLinksTo(DisplayPane& newPane) {
   // A protein group pane carries its map and ion chromatogram links.
-  DatabaseSearchPeptide_Display::transferLinks(*this, newPane, std::span(carriedLinkKinds).first(2));
+  transferPaneLinks(*this, newPane, std::span(carriedLinkKinds).first(2));
 }
 
 // ---- Drops
@@ -436,9 +437,9 @@ void ProteinGroupPeptide_Display::performAction(std::string_view selector, QObje
   }
   ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
   if (selector == o18LabellingRequestSelector) {
-    if (manager != nullptr) manager->o18LabellingDialog();
+    if (manager != nullptr) manager->actions().o18LabellingDialog();
   } else if (selector == unlinkPeptidesSelector) {
-    if (manager != nullptr) manager->unlinkFromChromatogram();
+    if (manager != nullptr) manager->links().unlinkFromChromatogram();
   } else if (selector == PeptideTable_DisplayManager::displayPeptideChromatogramSelector) {
     if (manager != nullptr) manager->performAction(selector, sender);
   } else {

@@ -1,24 +1,44 @@
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
 #include <algorithm>
 
+#include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/MolecularReferenceGroup.h"
 #include "stored/Peptide.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/identifications/ContainerIonVolumes.h"
 #include "stored/identifications/FormattedPeptideSequence.h"
 #include "stored/identifications/ProcessResidueLibrary.h"
+#include "stored/pasteboard/StoredObjectPayloads.h"
+#include "stored/quantification/QuantificationType.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/QuantityColumnResolution.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityDisplayRules.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/rules/GroupPasteRules.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/groups/rules/GroupQuantityCellStyle.h"
 #include "tessivane/displays/groups/rules/SequenceEditRowStep.h"
+#include "tessivane/displays/search/FragmentSpectrumOpener.h"
+#include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/PasteboardItems.h"
+#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 namespace {
@@ -34,6 +54,19 @@ NumberFormatter peptideNumberFormatter(int fractionDigits) {
 std::string proteinNameOf(const Peptide& peptide) {
   const Protein* protein = peptide.protein();
   return protein != nullptr ? protein->name().value_or("") : std::string();
+}
+
+// The m/z of the peptide the normalising quantity of volume quantifies, at charge; none without one.
+std::optional<double> normalisingMzOf(const IonVolume& volume, std::int64_t charge, ManagedObjectContext& context) {
+  const std::shared_ptr<IonVolume> norm = volume.normIonVolume();
+  auto* peptide = norm != nullptr ? dynamic_cast<Peptide*>(norm->objectInObjectContext(context)) : nullptr;
+  if (peptide == nullptr) return std::nullopt;
+  const auto mz = static_cast<float>(peptide->monoisotopicMass() / static_cast<double>(charge));
+  return static_cast<double>(mz) + quantityDisplayProtonMass;
+}
+
+QByteArray clipboardBytes(const Data& data) {
+  return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
 
 }  // namespace
@@ -276,6 +309,195 @@ std::optional<PeptideIsotopeActions::PeptideIon> ProteinGroupPeptide_DisplayMana
                                            .charge = member->chargeState().value_or(0),
                                            .sequence = member->sequence().value_or(std::string()),
                                            .retentionTime = member->retentionTimeInChromatogram(&chromatogram, false)};
+}
+
+// ---- Chromatograms, retention times and quantities
+
+std::vector<Chromatogram*> ProteinGroupPeptide_DisplayManager::chromatogramGroupChromatograms() const {
+  ProteinGroup* group = proteinGroup();
+  ChromatogramGroup* chromatograms = group != nullptr ? group->chromatogramGroup() : nullptr;
+  return chromatograms != nullptr ? chromatograms->chromatograms() : std::vector<Chromatogram*>{};
+}
+
+Chromatogram* ProteinGroupPeptide_DisplayManager::groupChromatogram() const {
+  ProteinGroup* group = proteinGroup();
+  return group != nullptr ? group->chromatogram() : nullptr;
+}
+
+// ---- Quantities and retention times
+
+void ProteinGroupPeptide_DisplayManager::removeQuantifications() {
+  ProteinGroup* group = proteinGroup();
+  if (group == nullptr) return;
+  deleteIonVolumeGroups(*group->managedObjectContext(), group->ionVolumeGroups());
+  reloadRowsInColumns({});
+}
+
+void ProteinGroupPeptide_DisplayManager::resetDeterminedRetentionTimesAndMZ() {
+  ProteinGroup* group = proteinGroup();
+  if (group == nullptr) return;
+  deleteIonVolumeGroups(*group->managedObjectContext(), group->ionVolumeGroups());
+  for (Peptide* peptide : group->peptides()) peptide->setElutionTimeMeasured(0.0);
+  reloadRowsInColumns({retentionTimeColumn, "mz"});
+}
+
+void ProteinGroupPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelectedPeptides() {
+  ProteinGroup* group = proteinGroup();
+  if (group == nullptr) return;
+  if (!GroupPeptideActionRules::asksAbout18OLabel(group->o18LabellingDegree())) {
+    chromatograms().determineRetentionTimesOfSelectedPeptides(group->chromatogram(), false);
+    return;
+  }
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::critical);
+  alert->setMessageText(QString::fromUtf8(GroupPeptideActionRules::o18QuestionMessage.data(),
+                                          static_cast<qsizetype>(GroupPeptideActionRules::o18QuestionMessage.size())));
+  alert->setInformativeText(QString::fromUtf8(GroupPeptideActionRules::o18QuestionInformative.data(),
+                                              static_cast<qsizetype>(GroupPeptideActionRules::o18QuestionInformative.size())));
+  alert->addButtonWithTitle(QStringLiteral("Yes"));
+  alert->addButtonWithTitle(QStringLiteral("No"));
+  QPointer<ProteinGroupPeptide_DisplayManager> self(this);
+  ManagedObjectHandle asked(group);
+  alert->beginSheetModalForWindow(viewIfLoaded(), [self, asked](int response) {
+    auto* shown = asked.as<ProteinGroup>();
+    if (self == nullptr || shown == nullptr || self->proteinGroup() != shown) return;
+    self->chromatograms().determineRetentionTimesOfSelectedPeptides(shown->chromatogram(), response == Alert::firstButtonReturn);
+  });
+}
+
+// ---- Quantities
+
+void ProteinGroupPeptide_DisplayManager::recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) {
+  auto* member = dynamic_cast<Peptide*>(&peptide);
+  if (Protein* protein = member != nullptr ? member->protein() : nullptr) protein->calculateQuantityForChromatogram(&chromatogram);
+}
+
+void ProteinGroupPeptide_DisplayManager::displayQuantitativeChromatogram(bool changing) {
+  const std::optional<std::size_t> row = quantities().rowOfClickedCell();
+  Peptide* peptide = row ? peptideAtRow(*row) : nullptr;
+  const ResolvedQuantityColumn* column = peptide != nullptr ? quantities().clickedQuantityColumn() : nullptr;
+  if (column == nullptr) return;
+  Chromatogram* chromatogram = column->chromatogramObject();
+  ManagedObjectHandle group;
+  if (column->referenceKind == QuantityReferenceKind::molecularReferenceGroup && column->referenceID) {
+    if (Expected<ManagedObject*> found = peptide->managedObjectContext()->existingObjectWithID(*column->referenceID);
+        found && dynamic_cast<MolecularReferenceGroup*>(*found) != nullptr)
+      group = ManagedObjectHandle(*found);
+    if (group.get() == nullptr) {
+      logInfo(displaysLogCategory, "The reference of the clicked column is gone or no molecular reference group; nothing is shown.");
+      return;
+    }
+  } else if (column->referenceKind != QuantityReferenceKind::none) {
+    return;  // a protein group's peptides are quantified against molecular reference groups only
+  }
+  const QuantitativeChromatogramPresenter::Request request{.groupPeptide = peptide,
+                                                           .chromatogram = chromatogram,
+                                                           .storedVolume = ionVolumeOfRow(*peptide, *column),
+                                                           .referenceID = column->referenceID,
+                                                           .referenceKind = column->referenceKind,
+                                                           .changing = changing};
+  QPointer<ProteinGroupPeptide_DisplayManager> self(this);
+  ManagedObjectHandle peptideHandle(peptide);
+  ManagedObjectHandle run(chromatogram);
+  const bool plain = column->isPlain();
+  QuantitativeChromatogramPresenter presenter(*this, QuantitativeChromatogramPresenter::Settings::fromDefaults());
+  presenter.present(request, [self, peptideHandle, run, group, plain](double quantity, std::int64_t type) {
+    auto* stored = peptideHandle.as<Peptide>();
+    auto* in = run.as<Chromatogram>();
+    if (self == nullptr || stored == nullptr || in == nullptr) return;
+    auto* reference = group.as<MolecularReferenceGroup>();
+    // A reference group that went since is no reason to store the quantity in another column.
+    if (plain || reference != nullptr) self->setIonVolumeValue(quantity, *stored, type, *in, reference);
+  });
+  if (ProteinGroupPeptide_Display* pane = peptideDisplay()) FragmentSpectrumOpener::returnFocusAfterEvent(pane->peptideTable());
+}
+
+void ProteinGroupPeptide_DisplayManager::setIonVolumeValue(double value, Peptide& peptide, std::int64_t type,
+                                                          Chromatogram& chromatogram, MolecularReferenceGroup* group) {
+  quantities().storeQuantity(peptide, value, type, chromatogram, group);
+}
+
+DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* peptide, Chromatogram* chromatogram) {
+  if (peptide == nullptr || chromatogram == nullptr) return nullptr;
+  std::shared_ptr<IonVolume> stored = peptide->ionVolumeFor(chromatogram);
+  const std::int64_t charge = countedCharge(peptide->chargeState() ? std::optional<std::int64_t>(*peptide->chargeState())
+                                                                    : std::nullopt);
+  std::optional<double> normalisingMz = 0.0;
+  if (stored != nullptr && static_cast<std::int64_t>(stored->typeOfQuantification()) == QuantificationType::relativePeakHeight)
+    if (std::optional<double> mz = normalisingMzOf(*stored, charge, *peptide->managedObjectContext())) normalisingMz = mz;
+  const QuantitativeChromatogramPresenter::Request request{.groupPeptide = peptide,
+                                                           .chromatogram = chromatogram,
+                                                           .storedVolume = stored,
+                                                           .storesResult = false,
+                                                           .normalisingMz = normalisingMz,
+                                                           .clearsInfoLayer = true};
+  QPointer<ProteinGroupPeptide_DisplayManager> self(this);
+  ManagedObjectHandle peptideHandle(peptide);
+  ManagedObjectHandle run(chromatogram);
+  QuantitativeChromatogramPresenter presenter(*this, QuantitativeChromatogramPresenter::Settings::fromDefaults());
+  const QuantitativeChromatogramPresenter::Outcome shown =
+      presenter.present(request, [self, peptideHandle, run](double quantity, std::int64_t type) {
+        auto* of = peptideHandle.as<Peptide>();
+        auto* in = run.as<Chromatogram>();
+        if (self != nullptr && of != nullptr && in != nullptr) self->setIonVolumeValue(quantity, *of, type, *in, nullptr);
+      });
+  if (ProteinGroupPeptide_Display* pane = peptideDisplay()) FragmentSpectrumOpener::returnFocusAfterEvent(pane->peptideTable());
+  return shown.chromatogramPane;
+}
+
+// ---- Links to chromatograms
+
+bool ProteinGroupPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
+                                  bool keepRetentionTimesStatic, Error* error) {
+  return links_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
+}
+
+bool ProteinGroupPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* chromatograms, bool deleting,
+                                                                bool keepRetentionTimesStatic, Error* error) {
+  return links_.linkToChromatogramGroup(chromatograms, deleting, keepRetentionTimesStatic, error);
+}
+
+void ProteinGroupPeptide_DisplayManager::unlinkFromChromatogramGroup() { links_.unlinkFromChromatogramGroup(); }
+
+// ---- Rows
+
+std::vector<Peptide*> ProteinGroupPeptide_DisplayManager::peptidesAt(const std::set<std::size_t>& indexes) const {
+  std::vector<Peptide*> peptides;
+  for (std::size_t index : indexes)
+    if (Peptide* peptide = peptideAtRow(index)) peptides.push_back(peptide);
+  return peptides;
+}
+
+void ProteinGroupPeptide_DisplayManager::removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes) {
+  ProteinGroup* group = proteinGroup();
+  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
+  const std::vector<Peptide*> peptides = peptidesAt(indexes);
+  if (context == nullptr || peptides.empty()) return;
+  group->willChangeValueForKey(ProteinGroup::Keys::numberOfPeptides);
+  for (Peptide* peptide : peptides)
+    ignoreResult(context->deleteObject(peptide), "a peptide of the group's own context is always deletable");
+  group->setRequiresMembersCount(true);
+  group->didChangeValueForKey(ProteinGroup::Keys::numberOfPeptides);
+  ignoreResult(context->processPendingChanges(), "pending deletions of peptides break no delete rule");
+  readRows();
+}
+
+void ProteinGroupPeptide_DisplayManager::copyObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes) {
+  const std::vector<Peptide*> peptides = peptidesAt(indexes);
+  if (peptides.empty()) return;
+  std::vector<PasteboardItems::PromisedItem> items;
+  for (const Peptide* peptide : peptides) {
+    PasteboardItems::PromisedItem item;
+    for (std::string_view type : StoredObjectPayloads::writableTypes(Peptide::entityName, PasteboardKind::general)) {
+      const std::optional<Data> data = StoredObjectPayloads::propertyList(*peptide, type);
+      if (!data) continue;
+      const QByteArray bytes = clipboardBytes(*data);
+      item.emplace_back(pasteboardType(type), [bytes] { return bytes; });
+    }
+    if (!item.empty()) items.push_back(std::move(item));
+  }
+  if (items.empty()) return;
+  QGuiApplication::clipboard()->setMimeData(PasteboardItems::promisedMimeData(std::move(items)).release());
 }
 
 }  // namespace tessivane

@@ -23,9 +23,10 @@
 
 #include "platform/text/AttributedText.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
-#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
+#include "tessivane/displays/groups/ProteinGroupPeptideActions.h"
+#include "tessivane/displays/groups/ProteinGroupPeptideChromatograms.h"
+#include "tessivane/displays/groups/ProteinGroupPeptideLinks.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
@@ -42,8 +43,6 @@ class ProteinGroupPeptide_Display;
 
 class ProteinGroupPeptide_DisplayManager : public PeptideTable_DisplayManager,
                                           public SequenceFormatting,
-                                          public ChromatogramGroupLinkable,
-                                          public ChromatogramLinkingSource,
                                           public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "ProteinGroupPeptide_DisplayManager";
@@ -80,24 +79,15 @@ public:
   // nowhere); then the next row is selected, the first after the last.
   void textDidEndEditing(const std::string& editorText);
 
-  // ---- The group's own actions
-  // Asks for the 18O labelling percentage in a number entry on the main window (none for no group).
-  DataEntryController* o18LabellingDialog();
-  // What the entry's end does: with OK a percentage from 0 to 100 that differs from the one shown is
-  // stored as the degree, and the group's context is saved; a value outside that range is refused
-  // with a message and nothing is stored.
-  void o18LabellingDialogEnded(int response, std::optional<double> entered, double shownPercentage);
-  // A new normalisation ion group in the group's context: an ion per peptide with a charge state,
-  // at the peptide's m/z and retention time, with its quantity in the group's chromatogram. nullptr
-  // for a group without peptides (or when none can be made, logged). Nothing is saved.
-  NormIonGroup* createNormalizationIonGroup();
+  // ---- The group's own actions (ProteinGroupPeptideActions)
+  ProteinGroupPeptideActions& actions() { return actions_; }
   // Deletes the peptides at the arranged indexes from the group (nothing is saved).
   void removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
   // Puts the peptides at the arranged indexes on the clipboard, each an item of its own; nothing
   // (the clipboard left alone) for none.
   void copyObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
 
-  // ---- Quantities (ProteinGroupPeptideQuantities.cpp)
+  // ---- Quantities
   // The clicked quantity cell quantified again and shown in the linked chromatogram pane (changing:
   // in the other mode of quantification); the quantity found is stored.
   void displayQuantitativeChromatogram(bool changing);
@@ -114,14 +104,15 @@ public:
   // peptide without charge state counts as singly charged.
   DisplayPane* displayQuantityFor(Peptide* peptide, Chromatogram* chromatogram);
 
-  // ---- Chromatograms, retention times and links (ProteinGroupPeptideLinks.cpp)
-  void displayPeptideChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram);
-  void displayMZChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram);
+  // ---- Chromatograms (ProteinGroupPeptideChromatograms), retention times and links
+  // (ProteinGroupPeptideLinks)
+  ProteinGroupPeptideChromatograms& peptideChromatograms() { return peptideChromatograms_; }
+  ProteinGroupPeptideLinks& links() { return links_; }
 
   // ---- Clicks on the markers of a map linked "DatabaseSearchMap"
   using PeptideTable_DisplayManager::displayPeptideChromatogram;  // the table's action
   void displayPeptideChromatogram(Peptide& peptide, Chromatogram* run) override {
-    displayPeptideChromatogramForPeptide(&peptide, run);
+    peptideChromatograms_.displayPeptideChromatogram(&peptide, run);
   }
   // Selects the peptide's row and scrolls it into view; nothing when it has none.
   void selectPeptide(ManagedObject& peptide) override;
@@ -130,20 +121,9 @@ public:
   void resetDeterminedRetentionTimesAndMZ() override;
   // In the group's chromatogram; a group labelled with 18O first asks whether to respect the label.
   void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
-  // Links the group to chromatogram; its column comes when the started quantification ends without
-  // being cancelled. A refused link answers false with the error in error, for the caller to tell;
-  // without error the pane presents it.
-  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
-  // A drop of the pane onto one of a run's panes links as above; answers whether the link started.
-  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                    bool keepRetentionTimesStatic) override;
-  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
-  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
-  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
-  // Unlinks the group from every chromatogram; the columns of those it was quantified in go.
-  void unlinkFromChromatogram();
+  using PeptideTable_DisplayManager::linkToChromatogramGroup;  // the ion groups' way, refused
   void unlinkFromChromatogramGroup() override;
 
   std::vector<ColumnDescriptor> peptideColumns() override;
@@ -159,6 +139,8 @@ protected:
   // A pane of the group made from another nib (one that shows the proteins too).
   ProteinGroupPeptide_DisplayManager(ProteinGroup* group, std::string nibName);
   DisplayPane* makeView() override;
+  bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override;
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
   std::vector<Chromatogram*> linkedChromatograms() const override;
@@ -173,22 +155,22 @@ protected:
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   Chromatogram* groupChromatogram() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayPeptideChromatogram(peptideAtRow(row), chromatogram);
   }
   void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayMZChromatogram(peptideAtRow(row), chromatogram);
   }
   void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
   std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
                                                                 Chromatogram& chromatogram) const override;
 
 private:
-  // Shows error on the pane's window (on its own without one).
-  void presentError(const Error& error);
-  void tellLinkFailure(const Error& failure, Error* error);
   Peptide* firstSelectedPeptide() const;
   std::vector<Peptide*> peptidesAt(const std::set<std::size_t>& indexes) const;
-  void showWarning(const QString& message, const QString& informative);
+
+  ProteinGroupPeptideChromatograms peptideChromatograms_{*this};
+  ProteinGroupPeptideLinks links_{*this};
+  ProteinGroupPeptideActions actions_{*this};
 };
 
 }  // namespace tessivane

@@ -53,7 +53,7 @@ void ProteinTableSplit::layOut(int titleHeight) {
 }
 
 void ProteinTableSplit::placePaneControl() {
-  DrawContainer* controls = pane_.viewOfPaneControl();
+  DrawContainer* controls = pane_.paneControls().view();
   RestorableTableView* table = proteins_.view();
   if (controls == nullptr || table == nullptr) return;
   const QPoint origin = table->viewport()->mapTo(&pane_, QPoint(0, 0));
@@ -64,16 +64,16 @@ void ProteinTableSplit::placePaneControl() {
 }
 
 void ProteinTableSplit::setBackgroundColor(const QColor& color) {
-  if (RestorableTableView* table = proteins_.view()) pane_.colourTable(*table, color);
+  if (RestorableTableView* table = proteins_.view()) colourTable(*table, color);
 }
 
 void ProteinTableSplit::makeMenu(std::span<const MenuCommand> own, std::span<const MenuCommand> paneCommands) {
   delete menu_;
   menu_ = new QMenu(&pane_);
   menu_->setFont(QApplication::font("QMenu"));
-  pane_.addCommandItems(*menu_, own);
+  pane_.paneCommandItems().add(*menu_, own);
   menu_->addSeparator();
-  pane_.addCommandItems(*menu_, paneCommands);
+  pane_.paneCommandItems().add(*menu_, paneCommands);
   pane_.DisplayPane::addToContextMenu(menu_);
 }
 

@@ -162,8 +162,8 @@ ChroGroupAlignment_Display::ChroGroupAlignment_Display(ChroGroupAlignment_Displa
   connect(&resizeSettle_, &QTimer::timeout, this, [self] {
     if (self != nullptr) self->settleAfterResize();
   });
-  if (DrawContainer* paneControls = viewOfPaneControl()) paneControls->setHandleMouseDownEvent(true);
-  setControlElementsOffsetSize(Size{0.0, 0.0});
+  if (DrawContainer* controls = paneControls().view()) controls->setHandleMouseDownEvent(true);
+  paneControls().setOffsetSize(Size{0.0, 0.0});
   setAcceptDrops(true);
   qApp->installEventFilter(this);
   manager.setAnchorPointCreationStateIsOff(true);
@@ -625,9 +625,9 @@ void ChroGroupAlignment_Display::addStaticConstraints() {
   for (QWidget* widget : {static_cast<QWidget*>(xLabel_), static_cast<QWidget*>(yLabel_), static_cast<QWidget*>(xField_),
                           static_cast<QWidget*>(yField_)})
     widget->raise();
-  if (DrawContainer* paneControls = viewOfPaneControl()) {
-    paneControls->move(std::max(w - 2 - paneControls->width(), 0), stripHeight + 2);
-    paneControls->raise();
+  if (DrawContainer* controls = paneControls().view()) {
+    controls->move(std::max(w - 2 - controls->width(), 0), stripHeight + 2);
+    controls->raise();
   }
   manager_->composeInfoViewDrawElements();
 }

@@ -155,11 +155,11 @@ ChromatogramGroup_Display::ChromatogramGroup_Display(QWidget* parent) : DisplayP
   connect(table_, &QAbstractItemView::doubleClicked, this, [self](const QModelIndex& index) {
     if (self != nullptr) self->showChromatogramMap(index.row(), index.column());
   });
-  if (DrawContainer* paneControls = viewOfPaneControl()) {
-    paneControls->setHandleMouseDownEvent(true);
-    paneControls->raise();
+  if (DrawContainer* controls = paneControls().view()) {
+    controls->setHandleMouseDownEvent(true);
+    controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+  paneControls().setOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
   setAcceptDrops(true);
 }
 
@@ -555,10 +555,10 @@ void ChromatogramGroup_Display::addStaticConstraints() {
 }
 
 void ChromatogramGroup_Display::placePaneControl() {
-  DrawContainer* paneControls = viewOfPaneControl();
-  if (paneControls == nullptr) return;
-  paneControls->move(std::max(width() - 2 - paneControls->width(), 0), 0);
-  paneControls->raise();
+  DrawContainer* controls = paneControls().view();
+  if (controls == nullptr) return;
+  controls->move(std::max(width() - 2 - controls->width(), 0), 0);
+  controls->raise();
 }
 
 void ChromatogramGroup_Display::displayTitleOfContent() {

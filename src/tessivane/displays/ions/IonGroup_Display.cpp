@@ -116,11 +116,11 @@ IonGroup_Display::IonGroup_Display(QWidget* parent) : DisplayPane(parent) {
     if (self != nullptr) self->cut(true);
   });
 
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, paneControlOffset});
+  paneControls().setOffsetSize(Size{0.0, paneControlOffset});
   setAcceptDrops(true);
 }
 
@@ -277,10 +277,10 @@ std::vector<AssistantEntry> IonGroup_Display::generateAssistantInfoText() {
 QMenu* IonGroup_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
   if (!menu->actions().isEmpty()) menu->addSeparator();
-  addCommandItems(*menu, ionTableCommands);
+  paneCommandItems().add(*menu, ionTableCommands);
   // The pane's own actions, which no other control reaches; those of a pane built on this one come
   // in its own place.
-  addCommandItems(*menu, ionGroupCommands());
+  paneCommandItems().add(*menu, ionGroupCommands());
   return DisplayPane::addToContextMenu(menu);
 }
 
@@ -348,7 +348,7 @@ void IonGroup_Display::addStaticConstraints() {
 }
 
 void IonGroup_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr || ionTable_ == nullptr) return;
   // At the right end of the title strip, above the table, so that it hides no quantity.
   const QRect visible(ionTable_->viewport()->mapTo(this, QPoint(0, 0)), ionTable_->viewport()->size());

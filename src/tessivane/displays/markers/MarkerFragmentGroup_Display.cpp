@@ -33,11 +33,11 @@ MarkerFragmentGroup_Display::MarkerFragmentGroup_Display(MainQueue& mainQueue, Q
   MarkerPaneParts::makeButton(*this, QStringLiteral("+"), addButtonTag, addSelector);
   MarkerPaneParts::makeButton(*this, QStringLiteral("\u2212"), removeButtonTag, cutSelector);
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePaneControl(); });
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, fragmentControlOffsetHeight});
+  paneControls().setOffsetSize(Size{0.0, fragmentControlOffsetHeight});
 }
 
 MarkerFragmentGroup_Display::~MarkerFragmentGroup_Display() { detachTable(); }
@@ -65,7 +65,7 @@ void MarkerFragmentGroup_Display::awakeFromNib(MarkerFragmentGroup_DisplayManage
     if (self != nullptr) self->invalidateRestorableState(*self);
   });
   generateAssistantInfoText();
-  setToolTipForViewLinker(QStringLiteral("Drag-drop onto a chromatogram map determines precursors ions"));
+  paneControls().setToolTipForViewLinker(QStringLiteral("Drag-drop onto a chromatogram map determines precursors ions"));
   resetToolTipRects();
   setBackgroundColor(inactiveBackgroundColor());
   displayTitleOfContent();
@@ -148,7 +148,7 @@ void MarkerFragmentGroup_Display::addStaticConstraints() {
 
 // The control sits at the top right of the table's visible rows.
 void MarkerFragmentGroup_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr || table_ == nullptr) return;
   const QRect visible(table_->viewport()->mapTo(this, QPoint(0, 0)), table_->viewport()->size());
   const QSize size = controls->size();

@@ -194,7 +194,7 @@ void MolecularMarkerSet_Display::generateContextMenu() {
   font.setPixelSize(setMenuFontPixelSize);
   setMenu_->setFont(font);
   DisplayPane::addToContextMenu(setMenu_);
-  validateItemsOnShow(*setMenu_);
+  paneCommandItems().validateOnShow(*setMenu_);
 }
 
 std::vector<MenuCommand> MolecularMarkerSet_Display::paneCommands() const {
@@ -222,11 +222,11 @@ void MolecularMarkerSet_Display::setBackgroundColor(const QColor& color) {
 // The control keeps to the top right corner of the set table's visible rows, the control offset
 // below the table's top.
 void MolecularMarkerSet_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr || setTable_ == nullptr) return;
   const QRect visible(setTable_->viewport()->mapTo(this, QPoint(0, 0)), setTable_->viewport()->size());
   const QSize size = controls->size();
-  const int x = visible.right() + 1 - setControlInset - static_cast<int>(controlElementsOffsetSize().width) - size.width();
+  const int x = visible.right() + 1 - setControlInset - static_cast<int>(paneControls().offsetSize().width) - size.width();
   const int y = setTable_->mapTo(this, QPoint(0, 0)).y() + setControlInset + static_cast<int>(controlOffsetHeight);
   controls->move(std::max(x, 0), y);
   controls->raise();

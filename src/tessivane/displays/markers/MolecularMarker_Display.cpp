@@ -87,11 +87,11 @@ MolecularMarker_Display::MolecularMarker_Display(MainQueue& mainQueue, QWidget* 
   connect(markerTable_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [self] {
     if (self != nullptr) self->placePaneControl();
   });
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, controlOffsetHeight});
+  paneControls().setOffsetSize(Size{0.0, controlOffsetHeight});
 }
 
 MolecularMarker_Display::~MolecularMarker_Display() { detachTables(); }
@@ -419,9 +419,9 @@ QMenu* MolecularMarker_Display::makeTableMenu(std::span<const MenuCommand> table
   QFont font = QApplication::font("QMenu");
   font.setPixelSize(menuFontPixelSize);
   menu->setFont(font);
-  addCommandItems(*menu, tableCommands);
+  paneCommandItems().add(*menu, tableCommands);
   menu->addSeparator();
-  addCommandItems(*menu, paneCommands());
+  paneCommandItems().add(*menu, paneCommands());
   DisplayPane::addToContextMenu(menu);
   return menu;
 }
@@ -491,11 +491,11 @@ void MolecularMarker_Display::addStaticConstraints() {
 // The control keeps to the top right corner of the marker table's visible rows, the control offset
 // below the table's top.
 void MolecularMarker_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr || markerTable_ == nullptr) return;
   const QRect visible(markerTable_->viewport()->mapTo(this, QPoint(0, 0)), markerTable_->viewport()->size());
   const QSize size = controls->size();
-  const int x = visible.right() + 1 - markerControlInset - static_cast<int>(controlElementsOffsetSize().width) - size.width();
+  const int x = visible.right() + 1 - markerControlInset - static_cast<int>(paneControls().offsetSize().width) - size.width();
   const int y = markerTable_->mapTo(this, QPoint(0, 0)).y() + markerControlInset + static_cast<int>(controlOffsetHeight);
   controls->move(std::max(x, 0), y);
   controls->raise();

@@ -40,11 +40,11 @@ MolecularReference_Display::MolecularReference_Display(QWidget* parent) : Displa
   };
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, place);
   connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, place);
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, controlOffsetHeight});
+  paneControls().setOffsetSize(Size{0.0, controlOffsetHeight});
 }
 
 MolecularReference_Display::~MolecularReference_Display() {
@@ -148,11 +148,11 @@ void MolecularReference_Display::addStaticConstraints() {
 // The control keeps to the top right corner of the table's visible rows, the control offset below
 // the table's top.
 void MolecularReference_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr || table_ == nullptr) return;
   const QRect visible(table_->viewport()->mapTo(this, QPoint(0, 0)), table_->viewport()->size());
   const QSize size = controls->size();
-  const int x = visible.right() + 1 - referenceControlInset - static_cast<int>(controlElementsOffsetSize().width) - size.width();
+  const int x = visible.right() + 1 - referenceControlInset - static_cast<int>(paneControls().offsetSize().width) - size.width();
   const int y = table_->mapTo(this, QPoint(0, 0)).y() + referenceControlInset + static_cast<int>(controlOffsetHeight);
   controls->move(std::max(x, 0), y);
   controls->raise();

@@ -122,11 +122,11 @@ PrecursorListGroup_Display::PrecursorListGroup_Display(MainQueue& mainQueue, QWi
     tableViewScrolled();
   });
   connect(listsTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { tableViewScrolled(); });
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{controlOffsetX, controlOffsetY});
+  paneControls().setOffsetSize(Size{controlOffsetX, controlOffsetY});
 }
 
 PrecursorListGroup_Display::~PrecursorListGroup_Display() { detachTables(); }
@@ -192,10 +192,10 @@ void PrecursorListGroup_Display::awakeFromNib(PrecursorListGroup_DisplayManager&
     if (self != nullptr) self->reloadFragments();
   });
   fragmentsModel_ = showRows(*fragmentsTable_, manager.markerFragmentController(), manager.fragmentColumns(), invalidate);
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  if (DrawContainer* controls = paneControls().view()) controls->raise();
   generateAssistantInfoText();
   setBackgroundColor(inactiveBackgroundColor());
-  setToolTipForViewLinker(QString());
+  paneControls().setToolTipForViewLinker(QString());
   addStaticConstraints();
 }
 
@@ -257,7 +257,7 @@ void PrecursorListGroup_Display::addStaticConstraints() {
 
 // The control sits at the split view's top right corner, moved by the control offset.
 void PrecursorListGroup_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr) return;
   const Rect drawn = controls->boundsOfDrawElements();
   const QRect split = splitter_->geometry();

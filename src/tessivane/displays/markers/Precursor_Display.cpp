@@ -113,11 +113,11 @@ Precursor_Display::Precursor_Display(MainQueue& mainQueue, QWidget* parent)
     generateContextMenu();
     if (QMenu* menu = contextMenu()) menu->popup(table_->viewport()->mapToGlobal(position));
   });
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, controlOffsetWithoutStrip});
+  paneControls().setOffsetSize(Size{0.0, controlOffsetWithoutStrip});
   setAcceptDrops(true);
 }
 
@@ -167,7 +167,7 @@ void Precursor_Display::awakeFromNib(Precursor_DisplayManager& manager) {
   table_->setColumnWidth(0, 80);
   table_->setColumnWidth(1, 110);
   if (!manager.fragmentSpectrumFilter().isNone()) applyStoredFilterToStrip();
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  if (DrawContainer* controls = paneControls().view()) controls->raise();
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
   addStaticConstraints();
@@ -209,7 +209,7 @@ void Precursor_Display::createFilterView() {
     filterView_ = controls->view();
   }
   filterView_->show();
-  setControlElementsOffsetSize(Size{0.0, controlOffsetWithStrip});
+  paneControls().setOffsetSize(Size{0.0, controlOffsetWithStrip});
   addStaticConstraints();
   if (QWidget* first = findByTag(filterView_, Precursor_DisplayFilter::firstFieldTag))
     if (first->focusPolicy() != Qt::NoFocus) first->setFocus(Qt::OtherFocusReason);
@@ -228,13 +228,13 @@ void Precursor_Display::filterForFragmentIons(MarkerFragmentGroup* group) {
   }
   controls->setFragmentFilterGroup(group);
   filterView_->show();
-  setControlElementsOffsetSize(Size{0.0, controlOffsetWithStrip});
+  paneControls().setOffsetSize(Size{0.0, controlOffsetWithStrip});
   addStaticConstraints();
   controls->filterForFragments();
 }
 
 void Precursor_Display::filterViewClosed() {
-  setControlElementsOffsetSize(Size{0.0, controlOffsetWithoutStrip});
+  paneControls().setOffsetSize(Size{0.0, controlOffsetWithoutStrip});
   addStaticConstraints();
 }
 
@@ -264,9 +264,9 @@ void Precursor_Display::addStaticConstraints() {
   const int top = stripShown ? Precursor_DisplayFilter::stripHeight : 0;
   if (stripShown) filterView_->setGeometry(0, 0, width(), Precursor_DisplayFilter::stripHeight);
   table_->setGeometry(0, top, width(), std::max(height() - top, 0));
-  setControlElementsOffsetSize(Size{0.0, stripShown ? controlOffsetWithStrip : controlOffsetWithoutStrip});
+  paneControls().setOffsetSize(Size{0.0, stripShown ? controlOffsetWithStrip : controlOffsetWithoutStrip});
   DisplayPane::addStaticConstraints();
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  if (DrawContainer* controls = paneControls().view()) controls->raise();
   if (activityIndicator_ != nullptr)
     activityIndicator_->move(width() / 2 - activityIndicatorSide / 2, height() / 2 - activityIndicatorSide / 2);
 }
@@ -329,8 +329,8 @@ QMenu* Precursor_Display::addToContextMenu(QMenu* menu) {
   static constexpr MenuCommand tableCommands[] = {
       {"Precursor Chromatogram", Precursor_DisplayManager::displayPrecursorChromatogramSelector},
   };
-  addCommandItems(*menu, tableCommands);
-  addCommandItems(*menu, paneCommands());
+  paneCommandItems().add(*menu, tableCommands);
+  paneCommandItems().add(*menu, paneCommands());
   return DisplayPane::addToContextMenu(menu);
 }
 

@@ -18,7 +18,9 @@ constexpr const char* peptideChromatogramNotGenerated = "The peptide chromatogra
 constexpr const char* chromatogramNotGenerated = "The chromatogram could not be generated.";
 constexpr const char* resultNotLinked = "The database search result must first be linked to a chromatogram";
 
-std::string sequenceOf(const PeptideID& peptide) { return peptide.sequence().value_or(std::string()); }
+std::string sequenceOf(const PeptideID& peptide) {
+  return peptide.sequence().value_or(std::string());
+}
 
 constexpr auto showWarning = &PeptideTable_DisplayManager::showWarning;
 
@@ -37,7 +39,8 @@ PeptideActionRules::AlertTexts DatabaseSearchPeptideChromatograms::unlinkedChrom
 void DatabaseSearchPeptideChromatograms::displayPeptideChromatogram(PeptideID* peptide, Chromatogram* chromatogram) {
   if (peptide == nullptr) return;
   if (peptide->charge().value_or(0) == 0) {
-    showWarning(peptideChromatogramNotGenerated, "The peptide " + sequenceOf(*peptide) + " needs to have a charge state assigned");
+    showWarning(peptideChromatogramNotGenerated,
+                "The peptide " + sequenceOf(*peptide) + " needs to have a charge state assigned");
     return;
   }
   if (chromatogram == nullptr) {
@@ -63,14 +66,16 @@ void DatabaseSearchPeptideChromatograms::displayMZChromatogram(PeptideID* peptid
   }
   const std::optional<double> mz = peptide->mz();
   const std::shared_ptr<const SpectrumModel> model = chromatogram->spectrumModel();
-  const std::optional<Interval> peak = mz && model != nullptr ? model->peakExtensionWithMaximumAtX(*mz, 0.2) : std::nullopt;
+  const std::optional<Interval> peak =
+      mz && model != nullptr ? model->peakExtensionWithMaximumAtX(*mz, 0.2) : std::nullopt;
   if (!peak) {
     showWarning(chromatogramNotGenerated, mz ? std::string("The chromatogram has no model of its m/z peaks.")
                                              : "The peptide " + sequenceOf(*peptide) + " has no m/z value.");
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt, nullptr);
+    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
+                                                std::nullopt, nullptr);
 }
 
 }  // namespace tessivane

@@ -17,6 +17,7 @@
 #include "stored/Sequence.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/GroupRuns.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
@@ -45,7 +46,8 @@ void tellWhyNoFragmentSpectrumIsShown(const DatabaseSearchResult* result, const 
   if (result != nullptr)
     if (const Chromatogram* run = result->chromatogram()) linkedRun = run->chromatogramName().value_or(std::string());
   const PeptideActionRules::AlertTexts texts = PeptideActionRules::missingFragmentSpectrumReport(
-      peptide != nullptr ? std::optional<std::string>(peptide->sequence().value_or(std::string())) : std::nullopt, linkedRun);
+      peptide != nullptr ? std::optional<std::string>(peptide->sequence().value_or(std::string())) : std::nullopt,
+      linkedRun);
   auto* alert = new Alert();
   alert->setAlertStyle(Alert::Style::informational);
   alert->setMessageText(QString::fromStdString(texts.messageText));
@@ -65,8 +67,8 @@ Spectrum_DisplayManager* DatabaseSearchPeptideFragments::showInFragmentSpectrumP
   return FragmentSpectrumOpener::showInFragmentSpectrumPane(pane_, spectrum);
 }
 
-void DatabaseSearchPeptideFragments::showSequenceBeside(Spectrum_DisplayManager& spectrumPane,
-                                                             const PeptideID& peptide, NewSequenceValue value) {
+void DatabaseSearchPeptideFragments::showSequenceBeside(Spectrum_DisplayManager& spectrumPane, const PeptideID& peptide,
+                                                        NewSequenceValue value) {
   FragmentSpectrumOpener::showSequenceBeside(pane_, spectrumPane, peptide.sequence(), peptide.managedObjectContext(),
                                              value == NewSequenceValue::stored
                                                  ? FragmentSpectrumOpener::NewSequenceValue::stored
@@ -111,7 +113,7 @@ void DatabaseSearchPeptideFragments::displayFragmentSpectrumOfClickedRow(Fragmen
 }
 
 DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum, PeptideID& peptide,
-                                                          Chromatogram* chromatogram) {
+                                                     Chromatogram* chromatogram) {
   Spectrum_DisplayManager* spectrumPane = showInFragmentSpectrumPane(spectrum);
   if (spectrumPane != nullptr) showSequenceBeside(*spectrumPane, peptide, NewSequenceValue::entryOnly);
   DisplayPane* shown = nullptr;
@@ -131,12 +133,68 @@ DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum,
                            auto* stored = peptideHandle.as<PeptideID>();
                            auto* in = run.as<Chromatogram>();
                            if (self != nullptr && stored != nullptr && in != nullptr)
-                             self->setIonVolumeValue(quantity, *stored, type, *in, static_cast<MolecularReferenceGroup*>(nullptr));
+                             self->setIonVolumeValue(quantity, *stored, type, *in,
+                                                     static_cast<MolecularReferenceGroup*>(nullptr));
                          })
                 .chromatogramPane;
   }
   returnFocusToTable(pane_.peptideDisplay());
   return shown;
+}
+
+// ---- Script commands
+
+DisplayPane* DatabaseSearchPeptideFragments::showPeptideFragmentSpectrum(ManagedObject* peptideObject,
+                                                                         std::string& error) {
+  auto* peptide = dynamic_cast<PeptideID*>(peptideObject);
+  if (peptide == nullptr) {
+    error = "No peptide fragment spectrum could be displayed since no peptide has been indicated.";
+    return nullptr;
+  }
+  const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
+  if (spectra.empty()) {
+    error = "No peptide fragment spectrum could be displayed since the peptide " + peptide->sequence().value_or("") +
+            " is not linked to a fragment spectrum.";
+    return nullptr;
+  }
+  return display(*spectra.front(), *peptide);
+}
+
+DisplayPane* DatabaseSearchPeptideFragments::showPeptideQuantificationChromatogram(ManagedObject* ion,
+                                                                                   ManagedObject* chromatogramObject,
+                                                                                   std::string& error) {
+  if (ion == nullptr) {
+    error = "No peptide quantification spectrum could be displayed since no peptide has been indicated.";
+    return nullptr;
+  }
+  auto* peptide = dynamic_cast<PeptideID*>(ion);
+  if (peptide == nullptr) {
+    error =
+        "No peptide quantification spectrum could be displayed since the object whose quantity should be shown is "
+        "not an identified peptide.";
+    return nullptr;
+  }
+  auto* chromatogram = dynamic_cast<Chromatogram*>(chromatogramObject);
+  if (chromatogram == nullptr) {
+    error = "No peptide quantification spectrum could be displayed since no chromatogram has been indicated.";
+    return nullptr;
+  }
+  const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
+  if (spectra.empty()) {
+    error = "No peptide quantification spectrum could be displayed since the peptide " +
+            peptide->sequence().value_or("") + " is not linked to a fragment spectrum.";
+    return nullptr;
+  }
+  DatabaseSearchResult* result = pane_.searchResult();
+  if (result == nullptr || !isGroupRun(result->chromatogram(), result->chromatogramGroup(), chromatogram)) {
+    error =
+        "No peptide quantification spectrum could be displayed since the database search  is not linked to the "
+        "chromatogram \"" +
+        chromatogram->chromatogramName().value_or("") +
+        "\". Link the database search first to the chromatogram you want to display a quantity from.";
+    return nullptr;
+  }
+  return display(*spectra.front(), *peptide, chromatogram);
 }
 
 }  // namespace tessivane

@@ -5,6 +5,8 @@
 // only.
 #pragma once
 
+#include <string>
+
 class QWidget;
 
 namespace tessivane {
@@ -13,6 +15,7 @@ class Chromatogram;
 class DatabaseSearchPeptide_DisplayManager;
 class DisplayPane;
 class FragmentSpectrum;
+class ManagedObject;
 class PeptideID;
 class Spectrum_DisplayManager;
 
@@ -38,6 +41,13 @@ public:
   // displayWithSequenceEntry does, and the quantity found again as stored (no reference), shown but
   // not stored. The chromatogram pane, or nullptr without chromatogram or for a relative peak height.
   DisplayPane* display(FragmentSpectrum& spectrum, PeptideID& peptide, Chromatogram* chromatogram);
+
+  // ---- Script commands: the pane shown, or nullptr with the reason in error.
+  // The first fragment spectrum of peptide (an identification of the result) shown as display does.
+  DisplayPane* showPeptideFragmentSpectrum(ManagedObject* peptide, std::string& error);
+  // How ion (an identification of the result) was quantified in chromatogram, one of the result's runs.
+  DisplayPane* showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram,
+                                                     std::string& error);
 
 private:
   enum class NewSequenceValue { stored, entryOnly };

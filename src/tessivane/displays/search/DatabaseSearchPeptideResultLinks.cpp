@@ -34,8 +34,9 @@ namespace tessivane {
 namespace {
 
 QLineEdit* urlFieldOf(QDialog* editor) {
-  return editor != nullptr ? qobject_cast<QLineEdit*>(findByTag(editor, DatabaseSearchPeptide_DisplayManager::urlFieldTag))
-                           : nullptr;
+  return editor != nullptr
+             ? qobject_cast<QLineEdit*>(findByTag(editor, DatabaseSearchPeptide_DisplayManager::urlFieldTag))
+             : nullptr;
 }
 
 std::vector<Chromatogram*> chromatogramsOf(const ChromatogramGroup* group) {
@@ -104,8 +105,9 @@ void DatabaseSearchPeptideResultLinks::openSearchResultURLEditor(const QString& 
   }
   QLineEdit* field = urlFieldOf(urlEditor_);
   field->setText(QString::fromStdString(result->resultURLString().value_or("")));
-  field->setToolTip(UserDefaults::standard().boolForKey("displayInfoMessages") ? QString::fromUtf8(DatabaseSearchPeptide_DisplayManager::urlEditorToolTip.data())
-                                                                                : QString());
+  field->setToolTip(UserDefaults::standard().boolForKey("displayInfoMessages")
+                        ? QString::fromUtf8(DatabaseSearchPeptide_DisplayManager::urlEditorToolTip.data())
+                        : QString());
   auto* note = urlEditor_->findChild<QLabel*>(QStringLiteral("message"));
   note->setText(message);
   note->setVisible(!message.isEmpty());
@@ -138,11 +140,12 @@ void DatabaseSearchPeptideResultLinks::closeURLEditor() {
 // ---- Links to chromatograms
 
 bool DatabaseSearchPeptideResultLinks::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
-                                                             bool keepRetentionTimesStatic, Error* error) {
+                                                          bool keepRetentionTimesStatic, Error* error) {
   DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return false;
   if (deleting) pane_.removeIonTableColumnForChromatogram(result->chromatogram());
-  Expected<std::shared_ptr<Operation>> started = result->linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic);
+  Expected<std::shared_ptr<Operation>> started =
+      result->linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic);
   if (!started || *started == nullptr) {
     if (!started && error != nullptr) *error = started.error();
     return false;
@@ -155,7 +158,8 @@ bool DatabaseSearchPeptideResultLinks::linkToChromatogram(Chromatogram* chromato
     if (self == nullptr || (finished != nullptr && finished->isCancelled())) return;
     DisplayPane* pane = self->viewIfLoaded();
     if (pane != nullptr && pane->links() != nullptr) {
-      const auto found = pane->links()->find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::DatabaseSearchMap)));
+      const auto found =
+          pane->links()->find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::DatabaseSearchMap)));
       if (found != pane->links()->end() && !found->second.empty() && found->second.front() != nullptr) {
         const Link& link = *found->second.front();
         DisplayPane_DisplayManager* partner =
@@ -168,16 +172,18 @@ bool DatabaseSearchPeptideResultLinks::linkToChromatogram(Chromatogram* chromato
     if (DatabaseSearchPeptide_Display* shown = self->peptideDisplay()) shown->tableModel()->reloadData();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
 bool DatabaseSearchPeptideResultLinks::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
-                                                                  bool keepRetentionTimesStatic, Error* error) {
+                                                               bool keepRetentionTimesStatic, Error* error) {
   DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return false;
   if (deleting)
-    for (Chromatogram* chromatogram : chromatogramsOf(result->chromatogramGroup())) pane_.removeIonTableColumnForChromatogram(chromatogram);
+    for (Chromatogram* chromatogram : chromatogramsOf(result->chromatogramGroup()))
+      pane_.removeIonTableColumnForChromatogram(chromatogram);
   Expected<std::shared_ptr<PeptideQuantification>> started =
       result->linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic);
   if (!started || *started == nullptr) {
@@ -205,7 +211,8 @@ bool DatabaseSearchPeptideResultLinks::linkToChromatogramGroup(ChromatogramGroup
     alert->beginSheetModalForWindow(self->viewIfLoaded(), {});
   });
   ignoreResult(completion->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(completion)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 

@@ -1,6 +1,4 @@
-// DatabaseSearchPeptide_DisplayManager - unlinking the result's poorly identified peptides from
-// their fragment spectra and quantities by a score threshold or a significance level.
-#include <QtCore/QPointer>
+#include "tessivane/displays/search/DatabaseSearchPeptideUnlinking.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +13,7 @@
 #include "stored/identifications/QuantifiedContainerChromatograms.h"
 #include "stored/identifications/ThresholdUnlinking.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/ThresholdUnlinkingAlerts.h"
 #include "tessivane/ui/Alert.h"
@@ -34,12 +32,12 @@ void showReport(QWidget* window, const ThresholdUnlinkingReport& report) {
 
 }  // namespace
 
-void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
-                                                                            std::string_view type) {
-  DatabaseSearchResult* result = searchResult();
+void DatabaseSearchPeptideUnlinking::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
+                                                                       std::string_view type) {
+  DatabaseSearchResult* result = pane_.searchResult();
   const std::optional<ThresholdType> chosen = thresholdTypeNamed(type);
   if (result == nullptr || !chosen) return;
-  QWidget* window = viewIfLoaded();
+  QWidget* window = pane_.viewIfLoaded();
   const std::optional<float> threshold = thresholdFromText(thresholdText);
   if (!threshold) {
     tellThresholdIsNoNumber(window, thresholdText);
@@ -51,7 +49,8 @@ void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std
   const std::vector<IonVolumeGroup*> groups = result->ionVolumeGroups();
   const std::size_t unlinkedSpectra = unlinkPeptidesFromFragmentSpectra(poor, groups);
   deleteEmptiedIonVolumeGroups(context, groups);
-  for (Chromatogram* chromatogram : containerChromatograms(result->chromatogramGroup(), result->chromatogram()).chromatograms)
+  for (Chromatogram* chromatogram :
+       containerChromatograms(result->chromatogramGroup(), result->chromatogram()).chromatograms)
     for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
   const ThresholdUnlinkingReport report =
       thresholdUnlinkingReport(unlinkedSpectra, peptidesAssignedToFragmentSpectra(peptides));
@@ -61,7 +60,7 @@ void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std
                                       saved.error().description());
     tellUnlinkingNotSaved(window, saved.error().description());
   }
-  reloadRowsInColumns({sequenceColumn});
+  pane_.quantities().reloadRowsInColumns({DatabaseSearchPeptide_DisplayManager::sequenceColumn});
   showReport(window, report);
 }
 

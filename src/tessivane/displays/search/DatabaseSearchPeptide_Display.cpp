@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QApplication>
@@ -16,31 +17,55 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
 
+#include "exchange/PeptideListExport.h"
+#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/ProteinGroup.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/ProteinGroupRelation.h"
 #include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+#include "tessivane/displays/search/ResultPaneLinkTransfer.h"
 #include "tessivane/displays/search/SequenceGroupPanes.h"
+#include "tessivane/displays/search/rules/ResultPaneRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SentAction.h"
+#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane {
 namespace {
+
+void showResultPaneWarning(QWidget* window, const QString& message, const QString& informative) {
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::warning);
+  alert->setMessageText(message);
+  if (!informative.isEmpty()) alert->setInformativeText(informative);
+  alert->addButtonWithTitle(QStringLiteral("Ok"));
+  alert->beginSheetModalForWindow(window, nullptr);
+}
 
 constexpr const char* paneItemSelectorProperty = sentActionProperty;
 
@@ -122,7 +147,7 @@ DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent)
   QHeaderView* header = peptideTable()->horizontalHeader();
   connect(header, &QHeaderView::sectionMoved, this, [this] { resetToolTipRects(); });
   connect(header, &QHeaderView::sectionResized, this, [this] { resetToolTipRects(); });
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  if (DrawContainer* controls = paneControls().view()) controls->raise();
   setAcceptDrops(true);  // a protein group pane dropped on the pane
 }
 
@@ -136,7 +161,7 @@ DatabaseSearchPeptide_DisplayManager* DatabaseSearchPeptide_Display::peptideDisp
 
 void DatabaseSearchPeptide_Display::awakeFromNib(DatabaseSearchPeptide_DisplayManager& manager) {
   PeptideTable_Display::awakeFromNib(manager);
-  setToolTipForViewLinker(QString::fromStdString(composeInfoTextForRegion("View Linker")));
+  paneControls().setToolTipForViewLinker(QString::fromStdString(composeInfoTextForRegion("View Linker")));
   resetToolTipRects();
 }
 
@@ -411,6 +436,110 @@ void DatabaseSearchPeptide_Display::createMolecularMarkerGroupFromSequences() {
   }
   manager->createMolecularMarkerGroupWithCompletionBlock(
       SequenceGroupPanes::showMadeMarkerGroup(*this, result->managedObjectContext()));
+}
+
+// ---- Residue replacement and exports
+
+void DatabaseSearchPeptide_Display::exportPeptideList() {
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  if (manager == nullptr || manager->searchResult() == nullptr) return;
+  auto* panel = new SavePanelWithAccessory(
+      window(), QString::fromUtf8(exportPeptidesMessage.data(), static_cast<qsizetype>(exportPeptidesMessage.size())));
+  panel->setAllowedFileTypes({QStringLiteral("txt")});
+  QPointer<SavePanelWithAccessory> asked(panel);
+  QPointer<DatabaseSearchPeptide_Display> self(this);
+  SheetQueue::forWindow(window()).enqueue(panel, [asked, self](int resultCode) {
+    if (asked == nullptr) return;
+    asked->deleteLater();
+    if (self == nullptr || resultCode != QDialog::Accepted) return;
+    const std::string file = asked->chosenFile();
+    if (!file.empty()) self->exportPeptideListTo(file);
+  });
+}
+
+void DatabaseSearchPeptide_Display::exportPeptideListTo(const std::string& file) {
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
+  if (result == nullptr) return;
+  if (Expected<void> written = saveIdentifiedPeptides(*result, file); !written)
+    showResultPaneWarning(
+        window(),
+        QString::fromUtf8(peptideListNotSavedMessage.data(), static_cast<qsizetype>(peptideListNotSavedMessage.size())),
+        QString::fromStdString(written.error().description()));
+}
+
+void DatabaseSearchPeptide_Display::exportMascotXMLFile() {
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
+  if (result == nullptr) return;
+  if (ExportActions* actions = paneEnvironment().exportActions)
+    actions->exportDatabaseSearchResultInMascotXMLFormat(result);
+}
+
+// ---- Switching between the result panes
+
+DisplayPane* DatabaseSearchPeptide_Display::replaceByPaneOfViewType(std::optional<std::string_view> viewType,
+                                                                    bool removeWithoutResult) {
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
+  PaneGridHost* host = gridHost();
+  DisplayPane* made = nullptr;
+  if (result != nullptr && host != nullptr) {
+    const Point place = viewLocationInWindow();
+    Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
+    if (viewType) context.emplace(std::string(PaneKindRegistry::viewTypeKey), Value(std::string(*viewType)));
+    if (auto replacement = paneEnvironment().requests().openPane(
+            {.nextTo = this, .dataObject = RepresentedObject{.storedObject = result}, .context = context}))
+      made = replacement->view();
+    if (made == nullptr) {
+      logWarning(displaysLogCategory, "No pane could be made in place of a pane of the database search \"" +
+                                          result->databaseSearchResultName() + "\"; the pane stays.");
+      return nullptr;
+    }
+    transferLinksTo(*made);
+  } else if (!removeWithoutResult) {
+    return nullptr;
+  }
+  cut();
+  return made;
+}
+
+void DatabaseSearchPeptide_Display::transferLinksTo(DisplayPane& pane) { transferPaneLinks(*this, pane, carriedLinkKinds); }
+
+// ---- A protein group pane dropped on the pane
+
+ProteinGroup* DatabaseSearchPeptide_Display::droppedProteinGroup(const DragInfo& info) const {
+  // The drag names nothing itself: the group is read from the dragged pane, which only a drag
+  // within this window can give.
+  if (info.mimeData == nullptr || !info.mimeData->hasFormat(pasteboardType(proteinGroupLinkageTypeName)))
+    return nullptr;
+  const DisplayPane* source = sourcePaneOf(info);
+  if (source == nullptr || source == this || source->window() != window()) return nullptr;
+  const DisplayPane_DisplayManager* manager = source->displayManager();
+  return manager != nullptr ? manager->representedObject().storedObject.as<ProteinGroup>() : nullptr;
+}
+
+std::uint32_t DatabaseSearchPeptide_Display::draggingEntered(const DragInfo& info) {
+  const DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  if (manager == nullptr || manager->searchResult() == nullptr || droppedProteinGroup(info) == nullptr) {
+    closePopover();
+    return DragOperation::none;
+  }
+  displayPopoverInfoWith(
+      QString::fromUtf8(relateProteinGroupText.data(), static_cast<qsizetype>(relateProteinGroupText.size())));
+  return DragOperation::link;
+}
+
+bool DatabaseSearchPeptide_Display::performDragOperation(const DragInfo& info) {
+  closePopover();
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
+  ProteinGroup* group = droppedProteinGroup(info);
+  if (result == nullptr || group == nullptr) return false;
+  // With Option the group's charges and times are cleared first, but only once the user has
+  // answered the relation's question without cancelling it.
+  relateDroppedProteinGroup(*group, result, info.sourceOperationMask == DragOperation::copy, info.sourcePane);
+  return true;
 }
 
 }  // namespace tessivane

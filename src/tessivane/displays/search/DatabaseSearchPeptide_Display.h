@@ -11,19 +11,18 @@
 // "displayInfoMessages" is on. A right click on a quantity cell opens
 // the cell's menu. The table's selection is kept in the window state ("peptideTableSelectedRow").
 //
-// On the result as a whole (DatabaseSearchResultPaneActions.cpp): the residue replacement sheet, the
-// peptide list and Mascot XML exports, the switch to the search result pane in the same place with
-// the pane's map, ion chromatogram and precursor links, a protein group pane of the same window
-// dropped on it (related to the result; with Option its charges and times cleared first, once the
-// relation's question was not cancelled), and the script commands that show a peptide's fragment
-// spectrum or quantification chromatogram. Main thread only.
+// On the result as a whole: the residue replacement sheet, the peptide list and Mascot XML exports,
+// the switch to the search result pane in the same place with the pane's map, ion chromatogram and
+// precursor links (ResultPaneLinkTransfer), and a protein group pane of the same window dropped on
+// it (related to the result; with Option its charges and times cleared first, once the relation's
+// question was not cancelled). The script commands that show a peptide's fragment spectrum or
+// quantification chromatogram are the manager's (DatabaseSearchPeptideFragments). Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +39,7 @@ class QToolButton;
 
 namespace tessivane {
 
-struct CarriedLinkKind;
 class DatabaseSearchPeptide_DisplayManager;
-class ManagedObject;
 class ProteinGroup;
 
 class DatabaseSearchPeptide_Display : public PeptideTable_Display {
@@ -134,16 +131,10 @@ public:
   void displayProteinView() { replaceByPaneOfViewType(std::nullopt, true); }
   // This pane's links of the carried kinds, made anew between their partner panes and pane.
   void transferLinksTo(DisplayPane& pane);
-  // from's links of kinds, made anew between their partner panes and to (the group panes carry theirs).
-  static void transferLinks(DisplayPane& from, DisplayPane& to, std::span<const CarriedLinkKind> kinds);
 
   // ---- A protein group pane dropped on the pane
   std::uint32_t draggingEntered(const DragInfo& info);
   bool performDragOperation(const DragInfo& info) override;
-
-  // ---- Script commands: the pane shown, or nullptr with the reason in error.
-  DisplayPane* showPeptideFragmentSpectrum(ManagedObject* peptide, std::string& error);
-  DisplayPane* showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram, std::string& error);
 
   std::string_view paneClassName() const override { return "DatabaseSearchPeptide_Display"; }
   bool respondsToAction(std::string_view selector) const override;

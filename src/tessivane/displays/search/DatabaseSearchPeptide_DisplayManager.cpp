@@ -21,11 +21,9 @@
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
 #include "stored/groups/IonVolume.h"
-#include "stored/identifications/ContainerIonVolumes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
@@ -312,12 +310,7 @@ PeptideTable_DisplayManager::SortValue DatabaseSearchPeptide_DisplayManager::sor
 void DatabaseSearchPeptide_DisplayManager::resetDeterminedRetentionTimesAndMZ() {
   DatabaseSearchResult* result = searchResult();
   if (result == nullptr) return;
-  deleteIonVolumeGroups(*result->managedObjectContext(), result->ionVolumeGroups());
-  for (PeptideID* peptide : result->peptideID()) {
-    peptide->setElutionTimeMeasured(0.0);
-    peptide->setMzMeasured(0.0);
-  }
-  reloadRowsInColumns({retentionTimeColumn, mzColumn});
+  resetMeasuredTimesAndMZ(*result->managedObjectContext(), result->ionVolumeGroups(), result->peptideID(), mzColumn);
 }
 
 void DatabaseSearchPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelectedPeptides() {
@@ -417,11 +410,9 @@ void DatabaseSearchPeptide_DisplayManager::createMolecularMarkerGroupWithComplet
 
 // ---- Links to chromatograms
 
-Expected<bool> DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                            bool keepRetentionTimesStatic) {
-  return linkAnswer([&](Error* error) {
-    return resultLinks_.linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
-  });
+bool DatabaseSearchPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
+                                  bool keepRetentionTimesStatic, Error* error) {
+  return resultLinks_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
 }
 
 bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
@@ -432,6 +423,13 @@ bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramG
 void DatabaseSearchPeptide_DisplayManager::unlinkFromChromatogramGroup() { resultLinks_.unlinkFromChromatogramGroup(); }
 
 void DatabaseSearchPeptide_DisplayManager::removeQuantifications() { resultLinks_.removeQuantifications(); }
+
+// ---- Unlinking by threshold
+
+void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
+                                                                            std::string_view type) {
+  unlinking_.unlinkPeptidesWithThresholdOfType(thresholdText, type);
+}
 
 // ---- Actions
 

@@ -35,11 +35,10 @@
 #include "platform/store/ManagedObjectID.h"
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
-#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/search/DatabaseSearchPeptideChromatograms.h"
 #include "tessivane/displays/search/DatabaseSearchPeptideFragments.h"
 #include "tessivane/displays/search/DatabaseSearchPeptideResultLinks.h"
+#include "tessivane/displays/search/DatabaseSearchPeptideUnlinking.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
@@ -58,8 +57,6 @@ class ProteinID;
 class Spectrum_DisplayManager;
 
 class DatabaseSearchPeptide_DisplayManager : public PeptideTable_DisplayManager,
-                                             public ChromatogramGroupLinkable,
-                                             public ChromatogramLinkingSource,
                                              public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "DatabaseSearchPeptide_DisplayManager";
@@ -127,16 +124,10 @@ public:
   static constexpr std::string_view urlEditorToolTip = "Paste the URL of the original database search";
   // The URL editor and the links to chromatograms.
   DatabaseSearchPeptideResultLinks& resultLinks() { return resultLinks_; }
-  // A drop of the pane onto one of a run's panes links the result to the run; answers whether the
-  // link started.
-  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                    bool keepRetentionTimesStatic) override;
-  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
-  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   // The same for a chromatogram group.
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
-  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
+  using PeptideTable_DisplayManager::linkToChromatogramGroup;  // the ion groups' way, refused
   void unlinkFromChromatogramGroup() override;
   void removeQuantifications() override;
 
@@ -153,7 +144,7 @@ public:
   using MapMarkerClickTarget::displayPeptideChromatogram;
   DatabaseSearchPeptideChromatograms& peptideChromatograms() { return peptideChromatograms_; }
 
-  // ---- Unlinking by threshold (DatabaseSearchPeptideUnlinking.cpp)
+  // ---- Unlinking by threshold (DatabaseSearchPeptideUnlinking)
   // Unlinks the result's peptides on the poor side of threshold of type ("databaseThreshold":
   // scores below it; "significanceLevel": expectation values above it) from their fragment spectra
   // and quantities, saves and reports in an alert; nothing for another type or a threshold that is
@@ -188,6 +179,8 @@ protected:
   void quantityColumnsLaidOut() override;
   void quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) override;
 
+  bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override;
   std::string_view representedKind() const override { return "database search"; }
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
@@ -221,6 +214,7 @@ private:
   DatabaseSearchPeptideResultLinks resultLinks_{*this};
   DatabaseSearchPeptideFragments fragments_{*this};
   DatabaseSearchPeptideChromatograms peptideChromatograms_{*this};
+  DatabaseSearchPeptideUnlinking unlinking_{*this};
 };
 
 }  // namespace tessivane

@@ -10,12 +10,14 @@ namespace {
 
 constexpr std::string_view notAPeptidePane = "The view does not show the identified peptides of a database search.";
 
-// The pane of a result pane's manager; the command fails for any other pane.
-DatabaseSearchPeptide_Display* peptidePaneOf(DisplayPane_DisplayManager& receiver, ScriptCommand& command) {
+// The manager of a result pane that is shown; the command fails for any other pane.
+DatabaseSearchPeptide_DisplayManager* peptidePaneOf(DisplayPane_DisplayManager& receiver, ScriptCommand& command) {
   auto* manager = dynamic_cast<DatabaseSearchPeptide_DisplayManager*>(&receiver);
-  auto* pane = manager != nullptr ? manager->peptideDisplay() : nullptr;
-  if (pane == nullptr) failScriptCommand(command, ScriptCommand::commandFailed, std::string(notAPeptidePane));
-  return pane;
+  if (manager == nullptr || manager->peptideDisplay() == nullptr) {
+    failScriptCommand(command, ScriptCommand::commandFailed, std::string(notAPeptidePane));
+    return nullptr;
+  }
+  return manager;
 }
 
 DisplayPane_DisplayManager* shownOrFailed(DisplayPane* shown, const std::string& error, ScriptCommand& command) {
@@ -33,21 +35,21 @@ void registerSearchPaneScriptCommands() {
       "showPeptideFragmentSpectrum:",
       [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
          ScriptCommand& command) -> DisplayPane_DisplayManager* {
-        DatabaseSearchPeptide_Display* pane = peptidePaneOf(receiver, command);
+        DatabaseSearchPeptide_DisplayManager* pane = peptidePaneOf(receiver, command);
         if (pane == nullptr) return nullptr;
         std::string error;
-        DisplayPane* shown = pane->showPeptideFragmentSpectrum(argument("peptideID"), error);
+        DisplayPane* shown = pane->fragments().showPeptideFragmentSpectrum(argument("peptideID"), error);
         return shownOrFailed(shown, error, command);
       });
   ScriptPaneCommands::registerPaneCommand(
       "showPeptideQuantificationChromatogram:",
       [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
          ScriptCommand& command) -> DisplayPane_DisplayManager* {
-        DatabaseSearchPeptide_Display* pane = peptidePaneOf(receiver, command);
+        DatabaseSearchPeptide_DisplayManager* pane = peptidePaneOf(receiver, command);
         if (pane == nullptr) return nullptr;
         std::string error;
         DisplayPane* shown =
-            pane->showPeptideQuantificationChromatogram(argument("ion"), argument("chromatogram"), error);
+            pane->fragments().showPeptideQuantificationChromatogram(argument("ion"), argument("chromatogram"), error);
         return shownOrFailed(shown, error, command);
       });
 }

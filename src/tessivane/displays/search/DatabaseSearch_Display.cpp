@@ -289,7 +289,7 @@ void DatabaseSearch_Display::addStaticConstraints() {
 }
 
 QRect DatabaseSearch_Display::paneControlFrame() const {
-  const DrawContainer* controls = viewOfPaneControl();
+  const DrawContainer* controls = paneControls().view();
   if (controls == nullptr || proteinIDTable_ == nullptr) return {};
   const QWidget* viewport = proteinIDTable_->viewport();
   const QHeaderView* header = proteinIDTable_->horizontalHeader();
@@ -304,7 +304,7 @@ QRect DatabaseSearch_Display::paneControlFrame() const {
                          std::max(static_cast<double>(proteinIDTable_->verticalHeader()->length()),
                                   static_cast<double>(viewport->height()))};
   const Rect drawn = controls->boundsOfDrawElements();
-  const Size offset = controlElementsOffsetSize();
+  const Size offset = paneControls().offsetSize();
   const TableRect frame =
       paneControlFrameInTable(visible, bounds, offset.width, offset.height, drawn.maxX(), drawn.maxY());
   const QPoint inViewport(static_cast<int>(std::lround(frame.x - scrollX)),
@@ -314,7 +314,7 @@ QRect DatabaseSearch_Display::paneControlFrame() const {
 }
 
 void DatabaseSearch_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr) return;
   const QRect frame = paneControlFrame();
   if (frame.isValid()) controls->setGeometry(frame);

@@ -1,12 +1,12 @@
 #include "tessivane/displays/search/PeptideTableChromatograms.h"
 
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QtCore/QString>
-#include <QtWidgets/QWidget>
 
 #include "foundations/ProcessServices.h"
 #include "foundations/ProgressWindowOnMainThread.h"
@@ -34,11 +34,13 @@ constexpr std::string_view determinationEndedReason = "Retention time determinat
 
 QString storeNotSavedText(const Error& error) {
   QString text = QStringLiteral("The store could not be saved.");
-  if (!error.description().empty()) text += QStringLiteral(" Reason: %1").arg(QString::fromStdString(error.description()));
+  if (!error.description().empty())
+    text += QStringLiteral(" Reason: %1").arg(QString::fromStdString(error.description()));
   return text;
 }
 
-void showAlert(QWidget* window, Alert::Style style, const QString& message, const QString& informative, const QString& button) {
+void showAlert(QWidget* window, Alert::Style style, const QString& message, const QString& informative,
+               const QString& button) {
   auto* alert = new Alert();
   alert->setAlertStyle(style);
   alert->setMessageText(message);
@@ -72,17 +74,19 @@ void PeptideTableChromatograms::chooseChromatogramForRow(bool peptideChromatogra
   } else if (Chromatogram* chromatogram = owner_.groupChromatogram()) {
     displayChromatogramOfRow(peptideChromatogram, row, chromatogram);
   } else {
-    const PeptideActionRules::AlertTexts texts =
-        owner_.unlinkedChromatogramAlert(peptideChromatogram ? PeptideActionRules::ChromatogramAction::peptideChromatogram
-                                                             : PeptideActionRules::ChromatogramAction::mzChromatogram);
+    const PeptideActionRules::AlertTexts texts = owner_.unlinkedChromatogramAlert(
+        peptideChromatogram ? PeptideActionRules::ChromatogramAction::peptideChromatogram
+                            : PeptideActionRules::ChromatogramAction::mzChromatogram);
     PeptideTable_DisplayManager::showWarning(texts.messageText, texts.informativeText);
   }
 }
 
 void PeptideTableChromatograms::displayChromatogramOfRow(bool peptideChromatogram, std::size_t row,
                                                          Chromatogram* chromatogram) {
-  if (peptideChromatogram) owner_.displayPeptideChromatogramOfRow(row, chromatogram);
-  else owner_.displayMZChromatogramOfRow(row, chromatogram);
+  if (peptideChromatogram)
+    owner_.displayPeptideChromatogramOfRow(row, chromatogram);
+  else
+    owner_.displayMZChromatogramOfRow(row, chromatogram);
 }
 
 void PeptideTableChromatograms::showChromatogramSelector(std::optional<std::size_t> row,
@@ -100,7 +104,8 @@ void PeptideTableChromatograms::showChromatogramSelector(std::optional<std::size
         closeChromatogramSelector();
         if (index < 0 || static_cast<std::size_t>(index) >= chromatograms.size()) return;
         // A chromatogram deleted while the popover was open is no choice.
-        if (auto* chromatogram = chromatograms[static_cast<std::size_t>(index)].as<Chromatogram>()) chosen(chromatogram);
+        if (auto* chromatogram = chromatograms[static_cast<std::size_t>(index)].as<Chromatogram>())
+          chosen(chromatogram);
       });
 }
 
@@ -114,7 +119,8 @@ void PeptideTableChromatograms::chromatogramSelectionForPeptideChromatogram(int 
   closeChromatogramSelector();
   const std::vector<Chromatogram*> chromatograms = owner_.chromatogramGroupChromatograms();
   if (index < 0 || static_cast<std::size_t>(index) >= chromatograms.size() || rows_.selectionIndexes().empty()) return;
-  owner_.displayPeptideChromatogramOfRow(*rows_.selectionIndexes().begin(), chromatograms[static_cast<std::size_t>(index)]);
+  owner_.displayPeptideChromatogramOfRow(*rows_.selectionIndexes().begin(),
+                                         chromatograms[static_cast<std::size_t>(index)]);
 }
 
 void PeptideTableChromatograms::chromatogramSelectionForMZChromatogram(int index) {
@@ -127,7 +133,7 @@ void PeptideTableChromatograms::chromatogramSelectionForMZChromatogram(int index
 // ---- Retention times
 
 void PeptideTableChromatograms::determineRetentionTimesOfSelectedPeptides(Chromatogram* chromatogram,
-                                                                            bool consider18OLabel) {
+                                                                          bool consider18OLabel) {
   StoredObject* group = owner_.representedGroup();
   if (group == nullptr) return;
   std::vector<ManagedObjectID> peptideIDs;
@@ -153,7 +159,8 @@ void PeptideTableChromatograms::determineRetentionTimesOfSelectedPeptides(Chroma
                      .peptideIDs = std::move(peptideIDs),
                      .progressManager = progress,
                      .consider18OLabel = consider18OLabel});
-  auto hold = std::make_shared<TerminationHold>(services->delegate(), determinationBeganReason, determinationEndedReason);
+  auto hold =
+      std::make_shared<TerminationHold>(services->delegate(), determinationBeganReason, determinationEndedReason);
   QPointer<DisplayPane_DisplayManager> alive(&pane_);
   ManagedObjectHandle shown(group);
   std::weak_ptr<RetentionTimeDeterminationOperation> ran(operation);
@@ -166,7 +173,8 @@ void PeptideTableChromatograms::determineRetentionTimesOfSelectedPeptides(Chroma
         // The pane went (or shows another group): the times found are kept all the same.
         if (auto* group = shown.as<StoredObject>())
           if (Expected<void> saved = group->managedObjectContext()->save(); !saved)
-            logError(displaysLogCategory, "Retention times were determined but not saved: " + saved.error().description());
+            logError(displaysLogCategory,
+                     "Retention times were determined but not saved: " + saved.error().description());
       }
     }
     hold.reset();

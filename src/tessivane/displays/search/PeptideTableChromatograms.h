@@ -6,13 +6,13 @@
 // only.
 #pragma once
 
+#include <QtCore/QPointer>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <QtCore/QPointer>
 
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
@@ -41,7 +41,8 @@ public:
     // The pane whose table shows the rows; nullptr before it is made.
     virtual PeptideTable_Display* peptideTableDisplay() const = 0;
     // What an action says when the group is linked to no chromatogram.
-    virtual PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const = 0;
+    virtual PeptideActionRules::AlertTexts unlinkedChromatogramAlert(
+        PeptideActionRules::ChromatogramAction action) const = 0;
     // The chromatograms of the group's chromatogram group (empty without one), and the group's own
     // chromatogram (nullptr for none).
     virtual std::vector<Chromatogram*> chromatogramGroupChromatograms() const = 0;

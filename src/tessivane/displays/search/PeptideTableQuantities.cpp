@@ -53,14 +53,14 @@ void PeptideTableQuantities::setClickedQuantityAcceptable(bool acceptable) {
   if (column == nullptr) return;
   Chromatogram* chromatogram = column->chromatogramObject();
 
-  if (std::shared_ptr<IonVolume> volume = owner_.ionVolumeOfRow(*peptide, *column)) volume->setAcceptableQuality(acceptable);
+  if (std::shared_ptr<IonVolume> volume = owner_.ionVolumeOfRow(*peptide, *column))
+    volume->setAcceptableQuality(acceptable);
   // The cell takes its colour when it is next drawn.
   owner_.recalculateProteinOf(*peptide, *chromatogram);
 }
 
-void PeptideTableQuantities::quantityStored(const Expected<std::shared_ptr<IonVolume>>& stored,
-                                                 ManagedObject& peptide, Chromatogram& chromatogram,
-                                                 const std::optional<std::string>& identifier) {
+void PeptideTableQuantities::quantityStored(const Expected<std::shared_ptr<IonVolume>>& stored, ManagedObject& peptide,
+                                            Chromatogram& chromatogram, const std::optional<std::string>& identifier) {
   if (!stored) {
     logError(displaysLogCategory, "A quantity was not stored: " + stored.error().message());
     return;
@@ -78,13 +78,13 @@ std::optional<ManagedObjectID> PeptideTableQuantities::referenceIDOf(const Pepti
 }
 
 std::optional<std::string> PeptideTableQuantities::quantityColumnIdentifierOf(const Chromatogram& chromatogram,
-                                                                                   const MolecularReferenceGroup* group) {
+                                                                              const MolecularReferenceGroup* group) {
   return quantityColumnIdentifier(uriOfObject(chromatogram),
                                   group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt);
 }
 
 std::optional<std::string> PeptideTableQuantities::quantityColumnIdentifierOf(const Chromatogram& chromatogram,
-                                                                                   const Peptide& reference) {
+                                                                              const Peptide& reference) {
   const Protein* protein = reference.protein();
   const ProteinGroup* group = protein != nullptr ? protein->proteinGroup() : nullptr;
   if (group == nullptr) return std::nullopt;

@@ -38,7 +38,8 @@ public:
     // The pane whose table shows the rows; nullptr before it is made.
     virtual PeptideTable_Display* peptideTableDisplay() const = 0;
     // The quantity of the row's peptide in a resolved column; nullptr for none.
-    virtual std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) = 0;
+    virtual std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide,
+                                                      const ResolvedQuantityColumn& column) = 0;
     // The protein of peptide computes its quantity in chromatogram again.
     virtual void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) = 0;
 
@@ -98,7 +99,8 @@ private:
   static std::optional<ManagedObjectID> referenceIDOf(const Peptide& reference);
   static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram,
                                                                const MolecularReferenceGroup* group);
-  static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram, const Peptide& reference);
+  static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram,
+                                                               const Peptide& reference);
 
   Owner& owner_;
   Rows& rows_;

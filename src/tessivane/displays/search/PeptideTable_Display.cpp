@@ -15,6 +15,7 @@
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
+#include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
@@ -54,7 +55,7 @@ PeptideTable_Display::PeptideTable_Display(std::string_view viewType, const QStr
   peptideTable_->setMouseTracking(true);  // the hover border of button cells
   peptideTable_->verticalHeader()->hide();
   peptideTable_->horizontalHeader()->setSectionsMovable(true);
-  delegate_ = new CellDelegate(peptideTable_);
+  delegate_ = new CellDelegate(peptideTable_, sequenceCellsEditedInPane(*this));
   peptideTable_->setItemDelegate(delegate_);
   peptideTable_->viewport()->installEventFilter(this);
   connect(delegate_, &QAbstractItemDelegate::closeEditor, this,
@@ -62,11 +63,11 @@ PeptideTable_Display::PeptideTable_Display(std::string_view viewType, const QStr
             // Escape puts the old value back: nothing ended that the pane would take.
             if (hint != QAbstractItemDelegate::RevertModelCache) cellEditEnded(editor);
           });
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);  // a press on it reaches the pane through the parent chain
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+  paneControls().setOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
 }
 
 PeptideTable_Display::~PeptideTable_Display() { detachTable(); }
@@ -85,7 +86,7 @@ void PeptideTable_Display::detachTable() {
 
 void PeptideTable_Display::awakeFromNib(PeptideTable_DisplayManager& manager) {
   showTable(manager);
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  if (DrawContainer* controls = paneControls().view()) controls->raise();
   addQuantityColumnsOfGroup(manager);
   addStaticConstraints();
   setBackgroundColor(inactiveBackgroundColor());
@@ -209,10 +210,10 @@ void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
 
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
-  addCommandItems(*menu, peptideTableCommands);
+  paneCommandItems().add(*menu, peptideTableCommands);
   if (const std::vector<MenuCommand> own = paneCommands(); !own.empty()) {
     menu->addSeparator();
-    addCommandItems(*menu, own);
+    paneCommandItems().add(*menu, own);
   }
   return DisplayPane::addToContextMenu(menu);
 }

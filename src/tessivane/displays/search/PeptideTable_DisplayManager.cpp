@@ -17,6 +17,7 @@
 #include "stored/PeptideID.h"
 #include "stored/StoredObject.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/identifications/ContainerIonVolumes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -123,6 +124,15 @@ void PeptideTable_DisplayManager::startWithCompletion(const ProcessServices& ser
 PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() const {
   return [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                 const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); };
+}
+
+// ---- Links to runs
+
+Expected<bool> PeptideTable_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                                               bool keepRetentionTimesStatic) {
+  return linkAnswer([&](Error* error) {
+    return linkGroupToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
+  });
 }
 
 // ---- Peptide and m/z chromatograms
@@ -239,6 +249,20 @@ void PeptideTable_DisplayManager::sortRows(const std::string& key, bool ascendin
     values.emplace(peptide->objectID(), std::move(value));
   }
   rows_.setSortDescriptors({peptideRowSort(key, ascending, quantityKey, std::move(values))});
+}
+
+// ---- Retention times
+
+void PeptideTable_DisplayManager::resetMeasuredTimesAndMZ(ManagedObjectContext& context,
+                                                          const std::vector<IonVolumeGroup*>& groups,
+                                                          const std::vector<PeptideID*>& peptides,
+                                                          std::string_view mzColumn) {
+  deleteIonVolumeGroups(context, groups);
+  for (PeptideID* peptide : peptides) {
+    peptide->setElutionTimeMeasured(0.0);
+    peptide->setMzMeasured(0.0);
+  }
+  reloadRowsInColumns({retentionTimeColumn, mzColumn});
 }
 
 // ---- Isotope distributions

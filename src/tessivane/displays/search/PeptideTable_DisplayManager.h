@@ -29,6 +29,8 @@
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/common/QuantityColumnResolution.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
@@ -42,10 +44,13 @@
 namespace tessivane {
 
 class Chromatogram;
+class ChromatogramGroup;
 class FragmentSpectrum;
 class IonVolume;
+class IonVolumeGroup;
 class Operation;
 class Peptide;
+class PeptideID;
 class ProcessServices;
 class MolecularReferenceGroup;
 class PeptideTable_Display;
@@ -53,6 +58,8 @@ class ProteinGroup;
 class StoredObject;
 
 class PeptideTable_DisplayManager : public DisplayPane_DisplayManager,
+                                    public ChromatogramGroupLinkable,
+                                    public ChromatogramLinkingSource,
                                     public IsotopeClusterDisplay,
                                     public PeptideQuantityColumns::Owner,
                                     public PeptideTableChromatograms::Owner,
@@ -152,7 +159,17 @@ public:
   QWidget* chromatogramSelectorView() const { return chromatograms_.chromatogramSelectorView(); }
   static constexpr std::string_view retentionTimeColumn = PeptideTableChromatograms::retentionTimeColumn;
 
-  // ---- The actions both panes have on their group (in the two panes' files)
+  // ---- Links to runs
+  // A drop of the pane onto one of a run's panes links the group to the run (as
+  // linkGroupToChromatogram does); answers whether the link started, or the error it told.
+  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                    bool keepRetentionTimesStatic) override;
+  // The ways of linking an ion group or a marker group: no peptide table takes them.
+  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
+  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
+  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
+
+  // ---- The actions every kind of peptide table has on its group (in each kind's manager)
   // Deletes the group's quantities (its ion volume groups); the columns stay and are reloaded.
   virtual void removeQuantifications() = 0;
   // Deletes the group's ion volume groups and zeroes the measured retention times (and m/z values
@@ -219,6 +236,10 @@ protected:
   virtual std::string_view representedKind() const { return "group"; }
 
   // ---- What the two kinds of group answer ----
+  // Links the group to chromatogram (its quantities there deleted first with deleting); false,
+  // with the error in error, when no link was started.
+  virtual bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
+                                       Error* error) = 0;
   virtual bool isRepresentableGroup(const ManagedObject* object) const = 0;
   virtual std::vector<ManagedObject*> peptidesOfGroup() const = 0;
   // The chromatograms whose deletion takes columns away: the group's own and its chromatogram group's.
@@ -263,6 +284,11 @@ protected:
   virtual std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
                                                                         Chromatogram& chromatogram) const = 0;
 
+  // What resetting determined retention times does for a search's identifications: groups (the
+  // search's ion volume groups) deleted, the measured times and m/z values of peptides zeroed, and
+  // the rows reloaded in the retention time column and mzColumn; nothing is saved.
+  void resetMeasuredTimesAndMZ(ManagedObjectContext& context, const std::vector<IonVolumeGroup*>& groups,
+                               const std::vector<PeptideID*>& peptides, std::string_view mzColumn);
   // Reloads the quantity columns and the named ones.
   void reloadRowsInColumns(std::vector<std::string_view> columns) override {
     quantities_.reloadRowsInColumns(std::move(columns));

@@ -203,7 +203,7 @@ void Sequence_Display::awakeWithManager() {
     entry_->showTypedSequence(manager->generateResiduesFromSequence(*sequence->value()));
   else entry_->showTypedSequence({});
   setAssistantInfo(generateAssistantInfoText());
-  setToolTipForViewLinker(fromView(linkerToolTip));
+  paneControls().setToolTipForViewLinker(fromView(linkerToolTip));
   addStaticConstraints();
   layoutParts();
   validateLibraryButton();

@@ -53,8 +53,8 @@ void ParallelFragSpectrum_Display::setSpectrumView(Spectrum_Display* pane) {
   pane->setParent(this);
   pane->show();
   // One set of control icons: this pane's, above the embedded pane.
-  pane->removePaneControlController();
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  pane->paneControls().remove();
+  if (DrawContainer* controls = paneControls().view()) controls->raise();
   layoutParts();
   generateAssistantInfoText();
 }

@@ -87,7 +87,7 @@ void SpectrumDisplayInput::trackIn(std::unique_ptr<Gesture> gesture, const Gestu
 // ---- The wheel
 
 bool SpectrumDisplayInput::wheel(QWheelEvent& event, QPointF deltaInPoints) {
-  if (pane_.magnification() != 1.0) return false;
+  if (pane_.paneMagnification().factor() != 1.0) return false;
   if (!rectContainsPoint(layout_.spectrumDisplayRegion(), layers_.panePointOf(event.position()))) {
     event.ignore();
     return true;

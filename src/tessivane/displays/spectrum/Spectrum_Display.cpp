@@ -279,9 +279,9 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
-  setToolTipForViewDisplacer(QStringLiteral("Mouse actions:\r  Drag: Moves/copies the view to another location\r  ") +
+  paneControls().setToolTipForViewDisplacer(QStringLiteral("Mouse actions:\r  Drag: Moves/copies the view to another location\r  ") +
                              ModifierMap::keyNameOfOption() + QStringLiteral(" Drag: Copies spectrum and chromatogram"));
-  setToolTipForViewLinker(QStringLiteral("Dropping onto another spectrum links the x-axis,\r") + ModifierMap::keyNameOfOption() +
+  paneControls().setToolTipForViewLinker(QStringLiteral("Dropping onto another spectrum links the x-axis,\r") + ModifierMap::keyNameOfOption() +
                           QStringLiteral(" Drag links the x-axis and the y-axis."));
   displayTitleOfContent();
   // Overlays restored with the pane lie over it in plain views: none is movable yet.
@@ -313,7 +313,7 @@ bool Spectrum_Display::event(QEvent* event) {
   if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) layout_->scheduleDataCollection();
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    DrawContainer* controls = viewOfPaneControl();
+    DrawContainer* controls = paneControls().view();
     if (controls == nullptr || !controls->geometry().contains(help->pos())) {
       const QString tip = toolTipAt(help->pos());
       if (tip.isEmpty())

@@ -43,10 +43,12 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
+#include "stored/PrecursorListGroup.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/deletion/DatabaseCleanOperation.h"
 #include "stored/deletion/DatabaseCleaning.h"
 #include "stored/groups/GroupDisplayServices.h"
+#include "stored/markers/CorrelationResultDisplay.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/ScriptInterface.h"
@@ -63,7 +65,6 @@
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
-#include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneGroupServices.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
@@ -80,7 +81,6 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/AttributedTextHtml.h"
-#include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -373,7 +373,6 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   if (sequenceFieldEditor_ != nullptr) {
     windowServices_->setSequenceFieldEditor(nullptr);
     windowServices_->setCurrentDataCollectionSource({});
-    CellDelegate::setSequenceEditorAttacher({});
   }
   sequenceFieldEditor_.reset();
   windowServices_.reset();
@@ -436,9 +435,15 @@ void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {
        },
        [control](Point point) { control->setProgressWindowTopLeftPoint({point.x, point.y}); }});
   makeExportActions(control->services());
-  PrecursorDeterminationDisplay::install(control->services(), [present = services_.presentAlert](const Report& warning) {
-    present(AlertRequest::fromReport(warning), nullptr, {});
+  // A precursor determination opens its group in a pane and warns of a refused start modal to the
+  // application.
+  CorrelationResultDisplay::setOpener(control->services(), [](PrecursorListGroup& group, DataCollection& collection) {
+    PrecursorDeterminationDisplay::open(group, collection);
   });
+  CorrelationResultDisplay::setStartWarningPresenter(
+      control->services(), [present = services_.presentAlert](const Report& warning) {
+        present(AlertRequest::fromReport(warning), nullptr, {});
+      });
 }
 
 void ApplicationControlGUI::cleanDatabase() {
@@ -800,7 +805,6 @@ void ApplicationControlGUI::makeResidueLibraryWindow() {
   windowServices_->setSequenceFieldEditor(sequenceFieldEditor_.get());
   windowServices_->setCurrentDataCollectionSource(
       [this] { return library_ ? library_->currentDataCollection() : nullptr; });
-  editSequenceCellsWithSharedEditor(sequenceFieldEditor_.get());
   residueLibraryController_ = std::make_unique<ResidueLibraryController>(ResidueLibraryController::Environment{
       .library = library,
       .defaults = &UserDefaults::standard(),

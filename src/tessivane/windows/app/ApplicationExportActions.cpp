@@ -62,7 +62,7 @@ QWidget* ApplicationExportActions::parentWindow() const {
 }
 
 MainQueue& ApplicationExportActions::mainQueue() const {
-  return host_.mainQueue != nullptr ? *host_.mainQueue : MainQueue::shared();
+  return *host_.mainQueue;
 }
 
 std::shared_ptr<ProgressManager> ApplicationExportActions::makeProgressWindow() {

@@ -27,7 +27,7 @@ class ApplicationExportActions final : public ExportActions {
 public:
   struct Host {
     std::shared_ptr<ExportPanels> panels{};
-    // The main queue on which the alerts come; the process's shared one when none.
+    // The main queue on which the alerts come; required.
     MainQueue* mainQueue = nullptr;
     // A new progress window, not shown yet.
     std::function<std::shared_ptr<ProgressManager>()> makeProgressWindow{};

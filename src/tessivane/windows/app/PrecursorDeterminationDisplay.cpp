@@ -1,9 +1,8 @@
-// PrecursorDeterminationDisplay - a precursor determination's group in its collection, its refused start.
+// PrecursorDeterminationDisplay - a precursor determination's group in its collection.
 #include "tessivane/windows/app/PrecursorDeterminationDisplay.h"
 
 #include <memory>
 #include <string>
-#include <utility>
 
 #include <fmt/format.h>
 
@@ -11,21 +10,12 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DataCollection.h"
 #include "stored/PrecursorListGroup.h"
-#include "stored/markers/CorrelationResultDisplay.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/windows/LogCategory.h"
 
 namespace tessivane {
-
-void PrecursorDeterminationDisplay::install(const ProcessServices& services,
-                                            std::function<void(const Report&)> presentModal) {
-  CorrelationResultDisplay::setOpener(services, [](PrecursorListGroup& group, DataCollection& collection) {
-    open(group, collection);
-  });
-  CorrelationResultDisplay::setStartWarningPresenter(services, std::move(presentModal));
-}
 
 bool PrecursorDeterminationDisplay::open(PrecursorListGroup& group, DataCollection& collection) {
   const std::string collectionName = collection.name().value_or(std::string());

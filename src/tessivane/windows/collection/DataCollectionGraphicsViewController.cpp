@@ -434,18 +434,18 @@ DisplayPane* DataCollectionGraphicsViewController::paneOfView(QWidget* view) con
 
 void DataCollectionGraphicsViewController::setActiveView(DisplayPane* pane) {
   if (pane != activeView_) {
-    if (activeView_ != nullptr) activeView_->setBackgroundColor(activeView_->inactiveBackgroundColor());
+    if (activeView_ != nullptr) activeView_->setBackgroundColor(inactiveBackgroundColor());
     activeView_ = pane;
     if (pane != nullptr) {
       if (utilityViewController_ != nullptr) utilityViewController_->setRepresentedObject(pane->displayManager());
       if (view_ != nullptr) view_->adjustSpectrumSlider();
     } else if (view_ != nullptr) {
-      for (DisplayPane* shown : view_->displayPaneSubviews()) shown->setBackgroundColor(shown->inactiveBackgroundColor());
+      for (DisplayPane* shown : view_->displayPaneSubviews()) shown->setBackgroundColor(inactiveBackgroundColor());
     }
     if (mainMenuController_ != nullptr) mainMenuController_->setRepresentedObject(pane != nullptr ? pane->displayManager() : nullptr);
   }
   if (pane == nullptr) return;
-  pane->setBackgroundColor(pane->activeBackgroundColor());
+  pane->setBackgroundColor(activeBackgroundColor());
   focusAtCurrentEvent(*pane);
 }
 
@@ -500,7 +500,7 @@ void DataCollectionGraphicsViewController::hideView(DisplayPane& pane) {
   if (!wasActive) return;
   if (const std::optional<Point> next = PaneUnhiding::activeLocationAfterHiding(lengthsBefore, location)) {
     activeView_ = nullptr;
-    pane.setBackgroundColor(pane.inactiveBackgroundColor());
+    pane.setBackgroundColor(inactiveBackgroundColor());
     setActiveView(viewAtLocation(*next));
   } else {
     activeView_ = &pane;  // the synchronisation let go of it; it stays active

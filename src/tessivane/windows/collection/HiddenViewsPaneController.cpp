@@ -141,7 +141,8 @@ QFrame* HiddenViewsPaneController::makeBox(DisplayPane& pane, double side) {
   layout->setContentsMargins(boxContentMargin, boxContentMargin, boxContentMargin, boxContentMargin);
   auto* image = new ClickableImageView(box);
   image->setToolTip(thumbnailToolTip());
-  image->setImage(pane.imageRepresentation());
+  const DisplayPane_DisplayManager* manager = pane.displayManager();
+  image->setImage(manager != nullptr ? manager->imageRepresentation() : QImage());
   image->setProperty("tag", thumbnailTag);
   image->setActivateClick(true);
   image->setTarget(&pane);

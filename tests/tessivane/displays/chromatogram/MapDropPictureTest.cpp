@@ -50,7 +50,7 @@ protected:
   static std::optional<QPoint> linkerOf(const DisplayPane& pane) {
     for (int y = 0; y < 40; ++y)
       for (int x = pane.width() - 1; x > pane.width() - 120; --x)
-        if (pane.controlElementAt(QPointF(x, y)) == PaneControlDrawingSource::linkerKey) return QPoint(x, y);
+        if (pane.paneControls().elementAt(QPointF(x, y)) == PaneControlDrawingSource::linkerKey) return QPoint(x, y);
     return std::nullopt;
   }
 

@@ -248,7 +248,7 @@ TEST_F(MapPaneTest, TheWheelOutsideTheMapOrInAMagnifiedPaneDoesNotPanTheMap) {
   for (const Case& c : cases) {
     auto manager = shownPane(run, 800, 500);
     ASSERT_TRUE(extractionsDone(*manager)) << c.what;
-    if (c.magnified) pane_->setMagnificationCenteredAtPoint(2.0, Point{400, 250});
+    if (c.magnified) pane_->paneMagnification().setCenteredAtPoint(2.0, Point{400, 250});
     const Rect before = manager->displayedDataBounds();
     const QPointF at = c.overYAxis ? QPointF(10, 200) : QPointF(pane_->mapDisplayRegion().center());
     sendWheel(*pane_, at, QPoint(30, 30));

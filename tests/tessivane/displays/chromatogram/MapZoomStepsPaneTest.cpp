@@ -60,7 +60,7 @@ TEST_F(MapZoomStepsPaneTest, StepsInAndOutDrawTheWindowsAboutTheCentreWithinTheM
   EXPECT_NEAR(shown().width, 0.7 * whole.width, 1e-6);
   EXPECT_NEAR(shown().height, 0.7 * whole.height, 1e-6);
   EXPECT_NEAR(shown().x + shown().width / 2.0, whole.x + whole.width / 2.0, 1e-6);
-  EXPECT_EQ(pane.magnification(), 1.0) << "the picture is not magnified";
+  EXPECT_EQ(pane.paneMagnification().factor(), 1.0) << "the picture is not magnified";
   pane.performAction(DisplayPane::zoomXOutSelector, nullptr);
   EXPECT_NEAR(shown().width, whole.width, whole.width * 2e-5);
 

@@ -449,7 +449,7 @@ TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundDataCollectionAndCutReach
   EXPECT_EQ(at("Unlink Icon"), at("Slider") + 3);
   EXPECT_LT(at("Spectrum"), static_cast<std::ptrdiff_t>(regions.size())) << "the embedded pane's help follows";
   EXPECT_GT(at("Spectrum"), at("Unlink Icon"));
-  EXPECT_EQ(pane.spectrumView()->paneControlController(), nullptr) << "one set of control icons";
+  EXPECT_EQ(pane.spectrumView()->paneControls().drawingSource(), nullptr) << "one set of control icons";
 
   for (bool messages : {false, true}) {
     ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(messages)).has_value());

@@ -225,8 +225,8 @@ TEST_F(DisplayManagerTest, DisplaysOutliveAMergedRemoteDeletionAndAReset) {
   EXPECT_EQ(paneOf(first).dataCollection(), nullptr);
   EXPECT_EQ(arrangement->collection(), nullptr);
   first->invalidateState();
-  paneOf(first).zoom();  // no collection: no zoom window
-  EXPECT_FALSE(paneOf(first).isZoomed());
+  paneOf(first).paneZoomWindow().open();  // no collection: no zoom window
+  EXPECT_FALSE(paneOf(first).paneZoomWindow().isOpen());
   paneOf(second).hideView();
   EXPECT_EQ(visibleCount(), 1u);
   ASSERT_TRUE(context().save().has_value());

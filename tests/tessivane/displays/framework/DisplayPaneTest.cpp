@@ -66,24 +66,24 @@ using DisplayPaneTest = PaneTestWorld;
 TEST_F(DisplayPaneTest, ControlsSitInTheTopRightCornerAndAreHitInOrder) {
   DisplayPane& pane = paneOf(first);
   ASSERT_EQ(pane.size(), QSize(300, 400 - DataCollectionGraphicsView::sliderBandHeight));
-  EXPECT_EQ(pane.viewOfPaneControl()->geometry(), QRect(263, 2, 35, 26));
-  EXPECT_EQ(pane.controlElementAt(QPointF(289, 7)), PaneControlDrawingSource::moverKey);
-  EXPECT_EQ(pane.controlElementAt(QPointF(289, 20)), PaneControlDrawingSource::linkerKey);
+  EXPECT_EQ(pane.paneControls().view()->geometry(), QRect(263, 2, 35, 26));
+  EXPECT_EQ(pane.paneControls().elementAt(QPointF(289, 7)), PaneControlDrawingSource::moverKey);
+  EXPECT_EQ(pane.paneControls().elementAt(QPointF(289, 20)), PaneControlDrawingSource::linkerKey);
   // Without links the unlinker is not there: a click on its place is no hit, yet it activates.
-  EXPECT_EQ(pane.controlElementAt(QPointF(270, 20)), std::string_view());
+  EXPECT_EQ(pane.paneControls().elementAt(QPointF(270, 20)), std::string_view());
   EXPECT_EQ(grid->activeView(), &pane) << "the first pane of the first row is active when the grid is shown";
   grid->setActiveView(&paneOf(second));
-  EXPECT_FALSE(pane.mouseClick(QPointF(270, 20)));
+  EXPECT_FALSE(pane.paneControls().mouseClick(QPointF(270, 20)));
   EXPECT_EQ(grid->activeView(), &pane);
-  EXPECT_EQ(pane.backgroundColor(), pane.activeBackgroundColor());
-  EXPECT_EQ(paneOf(second).backgroundColor(), paneOf(second).inactiveBackgroundColor());
+  EXPECT_EQ(pane.backgroundColor(), activeBackgroundColor());
+  EXPECT_EQ(paneOf(second).backgroundColor(), inactiveBackgroundColor());
 
-  pane.setControlElementsOffsetSize(Size{6.0, 10.0});
-  EXPECT_EQ(pane.viewOfPaneControl()->geometry(), QRect(255, 14, 35, 26));
-  pane.removePaneControlController();
-  EXPECT_EQ(pane.viewOfPaneControl(), nullptr);
-  EXPECT_FALSE(pane.mouseClick(QPointF(289, 7)));
-  pane.setToolTipForViewLinker(QStringLiteral("nothing to set"));  // does nothing without controls
+  pane.paneControls().setOffsetSize(Size{6.0, 10.0});
+  EXPECT_EQ(pane.paneControls().view()->geometry(), QRect(255, 14, 35, 26));
+  pane.paneControls().remove();
+  EXPECT_EQ(pane.paneControls().view(), nullptr);
+  EXPECT_FALSE(pane.paneControls().mouseClick(QPointF(289, 7)));
+  pane.paneControls().setToolTipForViewLinker(QStringLiteral("nothing to set"));  // does nothing without controls
 }
 
 TEST_F(DisplayPaneTest, TheMoverAndTheLinkerStartTheirDrags) {
@@ -92,8 +92,8 @@ TEST_F(DisplayPaneTest, TheMoverAndTheLinkerStartTheirDrags) {
   auto& pane = static_cast<DragRecordingPane&>(*manager->view());
   window->resize(900, 400);
   ASSERT_EQ(pane.width(), 300);
-  EXPECT_TRUE(pane.mouseClick(QPointF(289, 7)));
-  EXPECT_TRUE(pane.mouseClick(QPointF(289, 20)));
+  EXPECT_TRUE(pane.paneControls().mouseClick(QPointF(289, 7)));
+  EXPECT_TRUE(pane.paneControls().mouseClick(QPointF(289, 20)));
   ASSERT_EQ(pane.started.size(), 2u);
   EXPECT_EQ(pane.started[0].formats, QStringList{pasteboardType("DisplayPaneView")});
   EXPECT_EQ(pane.started[0].imageSize, QSize(35, 35));
@@ -199,24 +199,24 @@ TEST_F(DisplayPaneTest, ANestedPaneActsAsPartOfItsOuterPane) {
   DisplayPane loose;
   EXPECT_TRUE(PaneGeometry::isNotFound(loose.viewLocationInWindow()));
 
-  inner->magnifyWithEvent(9.0, QPointF(50, 50));  // the viewer pane magnifies
-  EXPECT_DOUBLE_EQ(outer.magnification(), 4.0);
-  EXPECT_DOUBLE_EQ(inner->magnification(), 1.0);
+  inner->paneMagnification().magnifyWithEvent(9.0, QPointF(50, 50));  // the viewer pane magnifies
+  EXPECT_DOUBLE_EQ(outer.paneMagnification().factor(), 4.0);
+  EXPECT_DOUBLE_EQ(inner->paneMagnification().factor(), 1.0);
 }
 
 TEST_F(DisplayPaneTest, MagnificationAndScrolling) {
   window->resize(600, 400 + DataCollectionGraphicsView::sliderBandHeight);  // panes of 300 x 400
   DisplayPane& pane = paneOf(first);
-  pane.scrollWheel(20.0, 20.0);  // not magnified: nothing
+  pane.paneMagnification().scrollWheel(20.0, 20.0);  // not magnified: nothing
   EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 300.0, 400.0}));
-  pane.setMagnificationCenteredAtPoint(10.0, Point{100.0, 40.0});
-  EXPECT_DOUBLE_EQ(pane.magnification(), 4.0);
+  pane.paneMagnification().setCenteredAtPoint(10.0, Point{100.0, 40.0});
+  EXPECT_DOUBLE_EQ(pane.paneMagnification().factor(), 4.0);
   EXPECT_EQ(pane.bounds(), (Rect{75.0, 30.0, 75.0, 100.0}));
-  pane.setMagnificationCenteredAtPoint(std::nan(""), Point{0.0, 0.0});
-  EXPECT_DOUBLE_EQ(pane.magnification(), 4.0);
-  pane.scrollWheel(1000.0, -1000.0);
+  pane.paneMagnification().setCenteredAtPoint(std::nan(""), Point{0.0, 0.0});
+  EXPECT_DOUBLE_EQ(pane.paneMagnification().factor(), 4.0);
+  pane.paneMagnification().scrollWheel(1000.0, -1000.0);
   EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 75.0, 100.0}));
-  pane.setMagnificationCenteredAtPoint(0.5, Point{100.0, 40.0});
+  pane.paneMagnification().setCenteredAtPoint(0.5, Point{100.0, 40.0});
   EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 300.0, 400.0}));
 }
 
@@ -255,7 +255,7 @@ TEST_F(DisplayPaneTest, CopyPutsPdfAndPngOnTheClipboardAndRestoresThePane) {
   EXPECT_TRUE(copied->data(QStringLiteral("application/pdf")).startsWith("%PDF"));
   EXPECT_FALSE(copied->data(QStringLiteral("image/png")).isEmpty());
   EXPECT_EQ(pane.backgroundColor(), before);
-  EXPECT_FALSE(pane.viewOfPaneControl()->isHidden());
+  EXPECT_FALSE(pane.paneControls().view()->isHidden());
 }
 
 TEST_F(DisplayPaneTest, ZHeldShowsACopyOfThePaneInTheZoomWindowAndReleasingClosesIt) {
@@ -263,12 +263,12 @@ TEST_F(DisplayPaneTest, ZHeldShowsACopyOfThePaneInTheZoomWindowAndReleasingClose
   window->show();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
   QApplication::sendEvent(&pane, &press);
-  ASSERT_TRUE(pane.isZoomed());
-  QWidget* zoomWindow = pane.zoomWindow();
+  ASSERT_TRUE(pane.paneZoomWindow().isOpen());
+  QWidget* zoomWindow = pane.paneZoomWindow().window();
   ASSERT_NE(zoomWindow, nullptr);
   EXPECT_TRUE(zoomWindow->windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(zoomWindow->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
-  auto* zoomGrid = dynamic_cast<PaneGridHost*>(pane.displayZoomWindowController()->graphicsViewController());
+  auto* zoomGrid = dynamic_cast<PaneGridHost*>(pane.paneZoomWindow().controller()->graphicsViewController());
   ASSERT_NE(zoomGrid, nullptr);
   ASSERT_EQ(zoomGrid->visibleViewControllersArray().size(), 1u);
   auto shown = std::dynamic_pointer_cast<NotePane_DisplayManager>(zoomGrid->visibleViewControllersArray().front());
@@ -282,12 +282,12 @@ TEST_F(DisplayPaneTest, ZHeldShowsACopyOfThePaneInTheZoomWindowAndReleasingClose
   QApplication::sendEvent(&pane, &repeated);
   QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"), true);
   QApplication::sendEvent(&pane, &repeatedRelease);
-  EXPECT_EQ(pane.zoomWindow(), zoomWindow);  // auto-repeat changes nothing
+  EXPECT_EQ(pane.paneZoomWindow().window(), zoomWindow);  // auto-repeat changes nothing
 
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
   QApplication::sendEvent(&pane, &release);
-  EXPECT_FALSE(pane.isZoomed());
-  EXPECT_EQ(pane.zoomWindow(), nullptr);
+  EXPECT_FALSE(pane.paneZoomWindow().isOpen());
+  EXPECT_EQ(pane.paneZoomWindow().window(), nullptr);
 }
 
 TEST_F(DisplayPaneTest, TheZoomViewButtonFollowsTheZoomWhoseStartAndEndDiscardTheBar) {
@@ -302,7 +302,7 @@ TEST_F(DisplayPaneTest, TheZoomViewButtonFollowsTheZoomWhoseStartAndEndDiscardTh
   EXPECT_EQ(zoomViewAction(), "zoom:");
 
   ASSERT_TRUE(sendAction("zoom:", nullptr, nullptr, &pane));
-  ASSERT_TRUE(pane.isZoomed());
+  ASSERT_TRUE(pane.paneZoomWindow().isOpen());
   EXPECT_EQ(discards, 1);
   EXPECT_FALSE(pane.hasTouchBar());
   EXPECT_EQ(zoomViewAction(), "endZoom:");
@@ -310,25 +310,25 @@ TEST_F(DisplayPaneTest, TheZoomViewButtonFollowsTheZoomWhoseStartAndEndDiscardTh
   EXPECT_EQ(discards, 1);
 
   ASSERT_TRUE(sendAction("endZoom:", nullptr, nullptr, &pane));  // during the animation
-  EXPECT_FALSE(pane.isZoomed());
-  EXPECT_EQ(pane.zoomWindow(), nullptr);
+  EXPECT_FALSE(pane.paneZoomWindow().isOpen());
+  EXPECT_EQ(pane.paneZoomWindow().window(), nullptr);
   EXPECT_EQ(discards, 2);
   EXPECT_EQ(zoomViewAction(), "zoom:");
 
-  pane.endZoom();  // without a zoom window: the flag, the manager and the bar all the same
-  EXPECT_FALSE(pane.isZoomed());
+  pane.paneZoomWindow().close();  // without a zoom window: the flag, the manager and the bar all the same
+  EXPECT_FALSE(pane.paneZoomWindow().isOpen());
   EXPECT_EQ(discards, 3);
-  QTest::qWait(int(DisplayPane::zoomAnimationSeconds * 1000) + 50);  // the ended animation left nothing running
+  QTest::qWait(int(PaneZoomWindow::animationSeconds * 1000) + 50);  // the ended animation left nothing running
 }
 
 TEST_F(DisplayPaneTest, ZoomStepsOfTheStripStayBetweenOneAndFour) {
   window->resize(600, 400 + DataCollectionGraphicsView::sliderBandHeight);  // panes of 300 x 400
   DisplayPane& pane = paneOf(first);
   for (int step = 0; step < 10; ++step) ASSERT_TRUE(sendAction("zoomXIn:", nullptr, nullptr, &pane));
-  EXPECT_DOUBLE_EQ(pane.magnification(), 4.0);
+  EXPECT_DOUBLE_EQ(pane.paneMagnification().factor(), 4.0);
   EXPECT_DOUBLE_EQ(pane.bounds().y + pane.bounds().height, 400.0) << "the top stays in place";
   sendAction("zoomXIn:", nullptr, nullptr, &pane);
-  EXPECT_DOUBLE_EQ(pane.magnification(), 4.0);
+  EXPECT_DOUBLE_EQ(pane.paneMagnification().factor(), 4.0);
   for (int step = 0; step < 10; ++step) sendAction("zoomXOut:", nullptr, nullptr, &pane);
   EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 300.0, 400.0}));
   sendAction("zoomXOut:", nullptr, nullptr, &pane);
@@ -382,9 +382,9 @@ TEST_F(DisplayPaneTest, AStoredObjectZoomsIntoANewDisplayUnlessTheKindZoomsByCop
     PaneKind kind = *PaneKindRegistry::shared().kind(NotePane_DisplayManager::className);
     kind.zoomsByCopy = zoomsByCopy;
     PaneKindRegistry::shared().add(std::move(kind));
-    pane.zoom();
-    ASSERT_TRUE(pane.isZoomed());
-    auto* zoomGrid = dynamic_cast<PaneGridHost*>(pane.displayZoomWindowController()->graphicsViewController());
+    pane.paneZoomWindow().open();
+    ASSERT_TRUE(pane.paneZoomWindow().isOpen());
+    auto* zoomGrid = dynamic_cast<PaneGridHost*>(pane.paneZoomWindow().controller()->graphicsViewController());
     ASSERT_NE(zoomGrid, nullptr);
     ASSERT_EQ(zoomGrid->visibleViewControllersArray().size(), 1u);
     auto shown = std::dynamic_pointer_cast<NotePane_DisplayManager>(zoomGrid->visibleViewControllersArray().front());
@@ -395,7 +395,7 @@ TEST_F(DisplayPaneTest, AStoredObjectZoomsIntoANewDisplayUnlessTheKindZoomsByCop
 
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
     QApplication::sendEvent(&pane, &release);
-    ASSERT_FALSE(pane.isZoomed());
+    ASSERT_FALSE(pane.paneZoomWindow().isOpen());
   }
 }
 
@@ -404,13 +404,13 @@ TEST_F(DisplayPaneTest, APaneWithoutCollectionOrDataObjectOpensNoZoomWindow) {
   auto manager = makeManager<NotePane_DisplayManager>(paneEnvironment);
   loose->insertViewController(manager, std::nullopt);
   PaneGridTestWindow looseWindow(loose);
-  manager->view()->zoom();
-  EXPECT_FALSE(manager->view()->isZoomed());
+  manager->view()->paneZoomWindow().open();
+  EXPECT_FALSE(manager->view()->paneZoomWindow().isOpen());
 
   auto nothingShown = makeManager<NotePane_DisplayManager>(paneEnvironment);  // no represented object
   arrangement->insertViewController(nothingShown, std::nullopt);
-  nothingShown->view()->zoom();
-  EXPECT_FALSE(nothingShown->view()->isZoomed());
+  nothingShown->view()->paneZoomWindow().open();
+  EXPECT_FALSE(nothingShown->view()->paneZoomWindow().isOpen());
 }
 
 TEST_F(DisplayPaneTest, RegenerationReplacesThePaneAtItsPlaceOnTheMainQueue) {
@@ -441,28 +441,27 @@ TEST_F(DisplayPaneTest, PaneColoursFollowTheAppearance) {
 }
 
 TEST_F(DisplayPaneTest, ATableAlternatesItsRowsOnTheActiveColourAndTakesAnyOtherAsBackground) {
-  DisplayPane& pane = paneOf(first);
   QTableView table;
   const QColor applicationBase = QApplication::palette().color(QPalette::Base);
-  const QColor inactive = pane.inactiveBackgroundColor();
-  ASSERT_NE(inactive, pane.activeBackgroundColor());
+  const QColor inactive = inactiveBackgroundColor();
+  ASSERT_NE(inactive, activeBackgroundColor());
   struct Case {
     QColor colour;
     bool alternating;
     QColor base;
   };
-  for (const Case& c : {Case{inactive, false, inactive}, Case{pane.activeBackgroundColor(), true, applicationBase},
+  for (const Case& c : {Case{inactive, false, inactive}, Case{activeBackgroundColor(), true, applicationBase},
                         Case{QColor(10, 20, 30), false, QColor(10, 20, 30)}}) {
     SCOPED_TRACE(c.colour.name().toStdString());
-    pane.colourTable(table, c.colour);
+    colourTable(table, c.colour);
     EXPECT_EQ(table.alternatingRowColors(), c.alternating);
     EXPECT_EQ(table.palette().color(QPalette::Base), c.base);
   }
   // The background alone leaves the rows as they are.
-  pane.colourTableBackground(table, inactive);
+  colourTableBackground(table, inactive);
   EXPECT_FALSE(table.alternatingRowColors());
-  pane.colourTable(table, pane.activeBackgroundColor());
-  pane.colourTableBackground(table, inactive);
+  colourTable(table, activeBackgroundColor());
+  colourTableBackground(table, inactive);
   EXPECT_TRUE(table.alternatingRowColors());
   EXPECT_EQ(table.palette().color(QPalette::Base), inactive);
 }

@@ -52,7 +52,7 @@ public:
 };
 
 bool unlinkerShown(DisplayPane& pane) {
-  return !std::holds_alternative<std::monostate>(pane.paneControlController()->controlElement(PaneControlDrawingSource::unlinkerKey)->graphic());
+  return !std::holds_alternative<std::monostate>(pane.paneControls().drawingSource()->controlElement(PaneControlDrawingSource::unlinkerKey)->graphic());
 }
 
 class LinkTest : public PaneTestWorld {
@@ -160,7 +160,7 @@ TEST_F(LinkTest, TheUnlinkerAndUnlinkingByKindTakeLinksAwayAndTheIconsFollow) {
   EXPECT_TRUE(first->viewLinks().at("XAxis").empty());
   EXPECT_EQ(first->viewLinks().at("FragSpec").size(), 1u);
   EXPECT_TRUE(unlinkerShown(paneOf(first)));
-  paneOf(first).actionMouseDownInUnlinkAliasRegion();
+  paneOf(first).paneControls().actionMouseDownInUnlinkAliasRegion();
   EXPECT_EQ(first->numberOfLinks() + second->numberOfLinks(), 0u);
   EXPECT_FALSE(unlinkerShown(paneOf(first)));
   EXPECT_FALSE(unlinkerShown(paneOf(second)));

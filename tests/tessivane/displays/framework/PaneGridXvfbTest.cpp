@@ -44,13 +44,13 @@ TEST_F(PaneGridOnScreen, TwoPanesWithTheirControlsAndAContextMenu) {
   saveScreenshot(screen(), "pane-grid-context-menu");
   EXPECT_EQ(menu->actions().size(), 5);
   menu->close();
-  EXPECT_EQ(paneOf(first).backgroundColor(), paneOf(first).activeBackgroundColor());
+  EXPECT_EQ(paneOf(first).backgroundColor(), activeBackgroundColor());
 }
 
 TEST_F(PaneGridOnScreen, ARealDragOfTheMoverMovesThePane) {
   DisplayPane& moved = paneOf(first);
   const QPoint mover(moved.width() - 11, 7);  // inside the mover icon, 2 points in from the corner
-  ASSERT_EQ(moved.controlElementAt(mover), PaneControlDrawingSource::moverKey);
+  ASSERT_EQ(moved.paneControls().elementAt(mover), PaneControlDrawingSource::moverKey);
   QWidget* gridView = window->gridView();
   const QPoint target = gridView->mapToGlobal(QPoint(gridView->width() - 20, gridView->height() / 2));
   // The drag runs its own loop: the pointer moves and the button comes up from inside it.
@@ -68,7 +68,7 @@ TEST_F(PaneGridOnScreen, ARealDragOfTheMoverMovesThePane) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(QApplication::instance(), &escape);
   });
-  ASSERT_TRUE(moved.mouseClick(mover));
+  ASSERT_TRUE(moved.paneControls().mouseClick(mover));
   EXPECT_EQ(arrangement->viewControllerLocation(first.get()), (Point{1.0, 0.0}));
   EXPECT_EQ(arrangement->viewControllerLocation(second.get()), (Point{0.0, 0.0}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return moved.geometry().x() == 400; }, guiWaitLimitMs));
@@ -79,15 +79,15 @@ TEST_F(PaneGridOnScreen, ZHeldOpensTheZoomWindowAndReleasingClosesIt) {
   DisplayPane& pane = paneOf(first);
   pane.setFocus();
   QTest::keyPress(&pane, Qt::Key_Z);
-  ASSERT_TRUE(pane.isZoomed());
-  QWidget* zoom = pane.zoomWindow();
+  ASSERT_TRUE(pane.paneZoomWindow().isOpen());
+  QWidget* zoom = pane.paneZoomWindow().window();
   ASSERT_NE(zoom, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->windowOpacity() > 0.99 && zoom->geometry() == window->frameGeometry(); }, guiWaitLimitMs));
   EXPECT_FALSE(zoom->isActiveWindow());  // the pane keeps the keyboard for the release
   saveScreenshot(screen(), "pane-zoom-window");
   QTest::keyRelease(&pane, Qt::Key_Z);
-  EXPECT_FALSE(pane.isZoomed());
-  EXPECT_EQ(pane.zoomWindow(), nullptr);
+  EXPECT_FALSE(pane.paneZoomWindow().isOpen());
+  EXPECT_EQ(pane.paneZoomWindow().window(), nullptr);
 }
 
 }  // namespace

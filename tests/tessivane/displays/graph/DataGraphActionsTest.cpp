@@ -175,13 +175,13 @@ TEST_F(DataGraphActions, CutHideShowAndTheirValidation) {
 TEST_F(DataGraphActions, ThePropertiesWindowFollowsTheActiveGraphPane) {
   DataGraph_Display& one = show({line({{0, 0}, {1, 1}})});
   DataGraph_Display& two = show({line({{0, 0}, {2, 2}})});
-  one.setBackgroundColor(one.activeBackgroundColor());
+  one.setBackgroundColor(activeBackgroundColor());
   one.actions().displayGraphProperties();
   EXPECT_EQ(properties().representedObject(), &one.dataGraphManager());
-  one.setBackgroundColor(one.inactiveBackgroundColor());
-  two.setBackgroundColor(two.activeBackgroundColor());
+  one.setBackgroundColor(inactiveBackgroundColor());
+  two.setBackgroundColor(activeBackgroundColor());
   EXPECT_EQ(properties().representedObject(), &two.dataGraphManager());
-  two.setBackgroundColor(two.inactiveBackgroundColor());  // a pane of another kind became active
+  two.setBackgroundColor(inactiveBackgroundColor());  // a pane of another kind became active
   EXPECT_EQ(properties().representedObject(), nullptr);
 }
 
@@ -198,8 +198,8 @@ TEST_F(DataGraphActions, TheLegendTakesNewTextsAndTheBackground) {
   pane.dataGraphManager().setLegend(second);
   EXPECT_EQ(pane.legend().field()->longString(), QStringLiteral("Chromatograms:\r\t1 : run B"));
   EXPECT_TRUE(pane.legend().field()->text().startsWith(QString::fromUtf8("\u25b8"))) << "shown closed again";
-  pane.setBackgroundColor(pane.activeBackgroundColor());
-  EXPECT_EQ(pane.legend().field()->palette().color(QPalette::Window), pane.activeBackgroundColor());
+  pane.setBackgroundColor(activeBackgroundColor());
+  EXPECT_EQ(pane.legend().field()->palette().color(QPalette::Window), activeBackgroundColor());
 }
 
 TEST_F(DataGraphActions, AnIonGroupBecomesAScatterSortedByMz) {

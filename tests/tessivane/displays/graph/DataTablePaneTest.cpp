@@ -125,14 +125,14 @@ TEST_F(DataTablePaneTest, CopyPutsTwoOrMoreSelectedPointsAsTextAndOtherwiseThePi
 TEST_F(DataTablePaneTest, TheTableAlternatesRowsWhileActiveAndAClickActivatesThePane) {
   grid->setActiveView(&paneOf(first));
   EXPECT_FALSE(pane->dataTable()->alternatingRowColors());
-  EXPECT_EQ(pane->dataTable()->palette().color(QPalette::Base), pane->inactiveBackgroundColor());
-  EXPECT_EQ(pane->title()->palette().color(QPalette::Window), pane->inactiveLabelColor());
+  EXPECT_EQ(pane->dataTable()->palette().color(QPalette::Base), inactiveBackgroundColor());
+  EXPECT_EQ(pane->title()->palette().color(QPalette::Window), inactiveLabelColor());
 
   const QRect firstRow = pane->dataTable()->visualRect(pane->tableModel()->index(0, 0));
   QTest::mouseClick(pane->dataTable()->viewport(), Qt::LeftButton, {}, firstRow.center());
   EXPECT_EQ(grid->activeView(), pane);
   EXPECT_TRUE(pane->dataTable()->alternatingRowColors());
-  EXPECT_EQ(pane->title()->palette().color(QPalette::Window), pane->activeLabelColor());
+  EXPECT_EQ(pane->title()->palette().color(QPalette::Window), activeLabelColor());
   EXPECT_EQ(table->dataTableController().selectionIndexes(), std::set<std::size_t>{0});
 }
 
@@ -145,7 +145,7 @@ TEST_F(DataTablePaneTest, TheTablesMenuStartsWithCopyAndTheHelpNamesTheTable) {
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries.back().region, "Table");
   EXPECT_EQ(entries.back().action, "Ctrl+C");
-  EXPECT_EQ(pane->controlElementsOffsetSize(), (Size{0.0, 22.0}));
+  EXPECT_EQ(pane->paneControls().offsetSize(), (Size{0.0, 22.0}));
   EXPECT_EQ(pane->creationInfo().dataObject, table->representedObject());
   EXPECT_TRUE(pane->creationInfo().context.empty());
 }

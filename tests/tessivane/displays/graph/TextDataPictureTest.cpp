@@ -74,7 +74,7 @@ TEST_F(TextDataPicture, ATextPaneWithAStyledParagraphAndTheFindBarOpen) {
   pane.setParent(nullptr);
   pane.resize(420, 240);
   pane.show();
-  pane.setBackgroundColor(pane.activeBackgroundColor());
+  pane.setBackgroundColor(activeBackgroundColor());
   pane.findBar()->showBar();
   pane.findBar()->searchField()->setText(QStringLiteral("C18"));
   ASSERT_TRUE(pane.findBar()->findNext());
@@ -91,14 +91,14 @@ TEST_F(TextDataPicture, ATextPaneWithAStyledParagraphAndTheFindBarOpen) {
   EXPECT_EQ(ruler.top(), bar.bottom() + 1);
   EXPECT_EQ(editor.top(), ruler.bottom() + 1);
   // The title line names the collection; the ruler draws its scale.
-  EXPECT_TRUE(drawsIn(image, title.adjusted(4, 2, -title.width() / 2, -2), pane.activeLabelColor()));
+  EXPECT_TRUE(drawsIn(image, title.adjusted(4, 2, -title.width() / 2, -2), activeLabelColor()));
   EXPECT_TRUE(drawsIn(image, ruler.adjusted(0, ruler.height() / 2, 0, 0), image.pixelColor(ruler.center().x(), ruler.top() + 1)));
   // The bold heading draws ink in its first line; the editor's right margin stays its background.
   const QRect headingLine = pane.textView()->cursorRect(QTextCursor(pane.textView()->document())).translated(pane.textView()->viewport()->mapTo(&pane, QPoint()));
-  EXPECT_TRUE(drawsIn(image, QRect(headingLine.left(), headingLine.top(), 60, headingLine.height()), pane.activeBackgroundColor()));
+  EXPECT_TRUE(drawsIn(image, QRect(headingLine.left(), headingLine.top(), 60, headingLine.height()), activeBackgroundColor()));
   const QWidget* leftEdge = findByTag(&pane, 5);
   ASSERT_NE(leftEdge, nullptr);
-  EXPECT_TRUE(near(image.pixelColor(leftEdge->geometry().center()), pane.activeLabelColor()));
+  EXPECT_TRUE(near(image.pixelColor(leftEdge->geometry().center()), activeLabelColor()));
   EXPECT_EQ(pane.textView()->textCursor().selectedText(), "C18");
 }
 
@@ -115,11 +115,11 @@ TEST_F(TextDataPicture, ADataTablePaneActiveAndInactive) {
   table->dataTableController().setSelectionIndexes({2, 3});
 
   for (bool active : {true, false}) {
-    pane.setBackgroundColor(active ? pane.activeBackgroundColor() : pane.inactiveBackgroundColor());
+    pane.setBackgroundColor(active ? activeBackgroundColor() : inactiveBackgroundColor());
     QApplication::processEvents();
     const QImage image = pictureOf(pane);
     saveScreenshot(image, active ? "text-data-table-active" : "text-data-table-inactive");
-    const QColor label = active ? pane.activeLabelColor() : pane.inactiveLabelColor();
+    const QColor label = active ? activeLabelColor() : inactiveLabelColor();
     EXPECT_TRUE(near(image.pixelColor(pane.title()->width() - 3, pane.title()->height() / 2), label)) << active;
     // A point right of the text in rows 5 and 6 (unselected): alternating colours only while active.
     const QPoint viewport = pane.dataTable()->viewport()->mapTo(&pane, QPoint());
@@ -129,7 +129,7 @@ TEST_F(TextDataPicture, ADataTablePaneActiveAndInactive) {
     };
     EXPECT_EQ(rowPixel(5) != rowPixel(6), active) << active;
     if (!active) {
-      EXPECT_TRUE(near(rowPixel(5), pane.inactiveBackgroundColor()));
+      EXPECT_TRUE(near(rowPixel(5), inactiveBackgroundColor()));
     }
   }
 }

@@ -165,10 +165,10 @@ TEST_F(TextPaneTest, TheTitleLineShowsTheTitleAboveTheEditorAndFollowsRenames) {
   collection->setName("Kidney samples");  // no longer shown: the line stays
   EXPECT_EQ(line->text(), "\u25B8 Run 8");
 
-  pane->setBackgroundColor(pane->activeBackgroundColor());
-  EXPECT_EQ(line->palette().color(QPalette::Window), pane->activeLabelColor());
-  pane->setBackgroundColor(pane->inactiveBackgroundColor());
-  EXPECT_EQ(line->palette().color(QPalette::Window), pane->inactiveLabelColor());
+  pane->setBackgroundColor(activeBackgroundColor());
+  EXPECT_EQ(line->palette().color(QPalette::Window), activeLabelColor());
+  pane->setBackgroundColor(inactiveBackgroundColor());
+  EXPECT_EQ(line->palette().color(QPalette::Window), inactiveLabelColor());
 }
 
 TEST_F(TextPaneTest, LinkDropsChooseTheChromatogramOrTheCollection) {
@@ -386,19 +386,19 @@ TEST_F(TextPaneTest, TheTextViewsMenuShowsTheCollectionTextAndSelectingActivates
 }
 
 TEST_F(TextPaneTest, EdgeLabelsFollowTheActiveStateAndTheControlsSitInTheEditorsTopRightCorner) {
-  pane->setBackgroundColor(pane->activeBackgroundColor());
+  pane->setBackgroundColor(activeBackgroundColor());
   for (int tag : {4, 5, 6}) {
     auto* label = qobject_cast<QLabel*>(findByTag(pane, tag));
     ASSERT_NE(label, nullptr) << tag;
-    EXPECT_EQ(label->palette().color(QPalette::Window), pane->activeLabelColor()) << tag;
+    EXPECT_EQ(label->palette().color(QPalette::Window), activeLabelColor()) << tag;
   }
-  pane->setBackgroundColor(pane->inactiveBackgroundColor());
-  EXPECT_EQ(qobject_cast<QLabel*>(findByTag(pane, 5))->palette().color(QPalette::Window), pane->inactiveLabelColor());
-  EXPECT_EQ(pane->textView()->palette().color(QPalette::Base), pane->inactiveBackgroundColor());
+  pane->setBackgroundColor(inactiveBackgroundColor());
+  EXPECT_EQ(qobject_cast<QLabel*>(findByTag(pane, 5))->palette().color(QPalette::Window), inactiveLabelColor());
+  EXPECT_EQ(pane->textView()->palette().color(QPalette::Base), inactiveBackgroundColor());
 
   const QRect editor = pane->textView()->geometry();
-  const QRect controls = pane->viewOfPaneControl()->geometry();
-  const Size offset = pane->controlElementsOffsetSize();
+  const QRect controls = pane->paneControls().view()->geometry();
+  const Size offset = pane->paneControls().offsetSize();
   EXPECT_EQ(controls.top(), editor.top() + static_cast<int>(offset.height) + 4);
   EXPECT_EQ(controls.right() + 1, editor.right() + 1 - 4 - static_cast<int>(offset.width));
 }

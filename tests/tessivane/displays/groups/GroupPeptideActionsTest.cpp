@@ -220,15 +220,15 @@ TEST_F(GroupPeptideActionsTest, MissingChargesChromatogramsAndRowsAreToldOrDoNot
     QString informative;  // empty with an empty message: nothing told
   };
   const Case cases[] = {
-      {"joined peptide of charge 0", [&] { joinPane->displayPeptideChromatogramForPeptide(lonelyJoined, run); },
+      {"joined peptide of charge 0", [&] { joinPane->peptideChromatograms().displayPeptideChromatogram(lonelyJoined, run); },
        "The peptide chromatogram could not be generated.", "The peptide LONELYK needs to have a charge state assigned"},
-      {"group peptide without charge", [&] { groupPane->displayPeptideChromatogramForPeptide(lonelyMember, run); },
+      {"group peptide without charge", [&] { groupPane->peptideChromatograms().displayPeptideChromatogram(lonelyMember, run); },
        "The peptide chromatogram could not be generated.", "The peptide LONELYK needs to have a charge state assigned"},
-      {"joined peptide without chromatogram", [&] { joinPane->displayPeptideChromatogramForPeptide(joined, nullptr); },
+      {"joined peptide without chromatogram", [&] { joinPane->peptideChromatograms().displayPeptideChromatogram(joined, nullptr); },
        "The peptide chromatogram could not be generated.", "The peptides must first be linked to a chromatogram"},
-      {"group peptide without chromatogram: silent", [&] { groupPane->displayPeptideChromatogramForPeptide(member, nullptr); },
+      {"group peptide without chromatogram: silent", [&] { groupPane->peptideChromatograms().displayPeptideChromatogram(member, nullptr); },
        "", ""},
-      {"m/z of a row without chromatogram", [&] { groupPane->displayMZChromatogramForPeptide(member, nullptr); },
+      {"m/z of a row without chromatogram", [&] { groupPane->peptideChromatograms().displayMZChromatogram(member, nullptr); },
        "The peptide chromatogram could not be generated.", "The peptides must first be linked to a chromatogram"},
       {"m/z action of an unlinked protein group",
        [&] {
@@ -442,7 +442,7 @@ TEST_F(GroupPeptideActionsTest, RefusedLinksChangeNoColumnsAndTheProteinGroupPre
   const std::vector<std::string> columns = joinPane->columnIdentifiersInOrder();
   ASSERT_TRUE(hasColumn(*joinPane, plainColumn()));
   Error error = Error::unsupported("untouched");
-  EXPECT_FALSE(joinPane->linkToChromatogram(nullptr, true, false, &error));
+  EXPECT_FALSE(joinPane->links().linkToChromatogram(nullptr, true, false, &error));
   EXPECT_EQ(error.message(), "untouched") << "nothing to link sets no error";
   EXPECT_FALSE(joinPane->linkToChromatogramGroup(nullptr, true, false, &error)) << "no group to link";
   EXPECT_NE(error.message(), "untouched");
@@ -474,7 +474,7 @@ TEST_F(GroupPeptideActionsTest, UnlinksRemoveTheColumnsOfWhatWasUnlinked) {
   groupPane->unlinkFromChromatogramGroup();
   EXPECT_TRUE(hasColumn(*groupPane, plainColumn()));
 
-  groupPane->unlinkFromChromatogram();
+  groupPane->links().unlinkFromChromatogram();
   EXPECT_FALSE(hasColumn(*groupPane, plainColumn()));
   EXPECT_FALSE(hasColumn(*groupPane, heavyColumn()));
   EXPECT_EQ(kinases->chromatogram(), nullptr);
@@ -523,7 +523,7 @@ TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsFragmentSpectraAndShow
     std::vector<PeptideIDJoined*> poor;
     for (int index = 0; index < count; ++index) poor.push_back(addScored(1.0));
     progressWindows = 0;
-    joinPane->unlinkPeptidesWithThresholdOfType("3", "databaseThreshold");
+    joinPane->links().unlinkPeptidesWithThresholdOfType("3", "databaseThreshold");
     EXPECT_EQ(progressWindows, count == 51 ? 1 : 0) << count;
     EXPECT_EQ(messageOf(paneSheet()).toStdString(), std::to_string(count) + " fragment spectra unlinked.");
     for (PeptideIDJoined* each : poor) each->setScore(100.0);  // out of the next round
@@ -531,9 +531,9 @@ TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsFragmentSpectraAndShow
   }
 
   // A type nobody knows changes nothing and tells nothing; a threshold that is no number is refused.
-  joinPane->unlinkPeptidesWithThresholdOfType("30", "rank");
+  joinPane->links().unlinkPeptidesWithThresholdOfType("30", "rank");
   EXPECT_EQ(paneSheet(), nullptr);
-  joinPane->unlinkPeptidesWithThresholdOfType("high", "significanceLevel");
+  joinPane->links().unlinkPeptidesWithThresholdOfType("high", "significanceLevel");
   EXPECT_EQ(messageOf(paneSheet()), "No peptide was unlinked.");
 }
 
@@ -541,7 +541,7 @@ TEST_F(GroupPeptideActionsTest, AFailedSaveAfterUnlinkingIsToldWithItsReason) {
   showJoin();
   auto* stranger = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
   ASSERT_TRUE(stranger->setValueForKey("quantity", std::any(std::string("not a dictionary"))).has_value());
-  joinPane->unlinkPeptidesWithThresholdOfType("60", "databaseThreshold");
+  joinPane->links().unlinkPeptidesWithThresholdOfType("60", "databaseThreshold");
   EXPECT_EQ(messageOf(paneSheet()), "Could not save the store after unlinking peptides from their fragment spectra.");
   EXPECT_TRUE(informativeOf(paneSheet()).startsWith("Reason: "));
   paneSheet()->done(Alert::firstButtonReturn);

@@ -10,10 +10,8 @@
 #include <QtWidgets/QTextEdit>
 
 #include "support/gui/GuiTestSupport.h"
-#include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
-#include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/SequenceEntryFieldEditor.h"
 
 namespace tessivane::testing {
@@ -28,7 +26,6 @@ protected:
 #endif
   }
   void TearDown() override {
-    CellDelegate::setSequenceEditorAttacher({});
     paneEnvironment.windowServices->setSequenceFieldEditor(nullptr);
     GroupPaneWorld::TearDown();
   }
@@ -55,7 +52,6 @@ TEST_F(ProteinGroupPeptidePanePicture, ANormalisedColumnAndASequenceWithAnUnknow
   SequenceEntryFieldEditor editor;
   editor.setUpActiveCodeArray({}, {});
   paneEnvironment.windowServices->setSequenceFieldEditor(&editor);
-  editSequenceCellsWithSharedEditor(&editor);
   auto manager = showKinases();
   ASSERT_NE(manager, nullptr);
   ProteinGroupPeptide_Display* pane = manager->peptideDisplay();

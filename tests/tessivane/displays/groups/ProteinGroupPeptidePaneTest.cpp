@@ -6,6 +6,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -203,7 +204,7 @@ TEST_F(ProteinGroupPeptidePaneTest, TheEighteenOEntryOfTheMenuStoresATypedPercen
 
 TEST_F(ProteinGroupPeptidePaneTest, TheNormalizationIonGroupCarriesThePeptidesQuantitiesThroughASave) {
   run1->setIntegratedIonCount(5.0e9);
-  NormIonGroup* ions = manager->createNormalizationIonGroup();
+  NormIonGroup* ions = manager->actions().createNormalizationIonGroup();
   ASSERT_NE(ions, nullptr);
   EXPECT_EQ(ions->ionGroupName(), "Kinases");
   EXPECT_EQ(ions->chromatogram(), run1);
@@ -269,18 +270,18 @@ TEST_F(ProteinGroupPeptidePaneTest, TheNewNormalizationPaneComputesTheNormValues
 
 TEST_F(ProteinGroupPeptidePaneTest, NormalizationIonsWithoutChromatogramOrPeptides) {
   kinases->setChromatogram(nullptr);
-  NormIonGroup* ions = manager->createNormalizationIonGroup();
+  NormIonGroup* ions = manager->actions().createNormalizationIonGroup();
   ASSERT_NE(ions, nullptr);
   EXPECT_FALSE(ions->normTotalIonCount().has_value());
   EXPECT_TRUE(ions->ionVolumeGroups().empty());
   for (const auto& ion : ions->ionSet()) EXPECT_EQ(dynamic_cast<const ChromatographicNormIon*>(ion.get())->normQuantity(), 0.0);
   // No peptide with a quantity there: 1.0.
   kinases->setChromatogram(run2);
-  NormIonGroup* unquantified = manager->createNormalizationIonGroup();
+  NormIonGroup* unquantified = manager->actions().createNormalizationIonGroup();
   for (const auto& ion : unquantified->ionSet()) EXPECT_EQ(dynamic_cast<const ChromatographicNormIon*>(ion.get())->normQuantity(), 1.0);
   auto* empty = insert<ProteinGroup>("ProteinGroup");
   manager->setProteinGroup(empty);
-  EXPECT_EQ(manager->createNormalizationIonGroup(), nullptr);
+  EXPECT_EQ(manager->actions().createNormalizationIonGroup(), nullptr);
 }
 
 TEST_F(ProteinGroupPeptidePaneTest, RowsAreCopiedThroughThePeptideCodecsAndRemovedFromTheGroup) {

@@ -106,7 +106,7 @@ TEST_F(SearchGroupPanePicture, ASearchResultPaneDraggedOntoTheSearchGroupPaneAdd
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(QApplication::instance(), &escape);
   });
-  resultPane->actionMouseDownInLinkAliasRegion(QPointF(10, 10));
+  resultPane->paneControls().actionMouseDownInLinkAliasRegion(QPointF(10, 10));
   drainMainQueue();
   ASSERT_TRUE(QTest::qWaitFor([&] { return join->databaseSearchResults().size() == 2u; }, 10'000));
   ASSERT_EQ(searches->model()->rowCount(), 2);

@@ -159,7 +159,7 @@ TEST_F(SearchGroupPaneTest, ProteinColumnsShowTheStoredQuantitiesAndSortLargestF
   manager->zeroOutQuantityOfPeptide();
   EXPECT_EQ(peptideK->ionVolumeFor(run1)->value(), std::optional<double>(1200.0));
   // A single-chromatogram link goes with everything: the protein columns of the run too.
-  manager->unlinkFromAllChromatograms();
+  manager->links().unlinkFromAllChromatograms();
   EXPECT_EQ(proteinHeaders(), (std::vector<std::string>{"Accession", "Description"}));
   EXPECT_EQ(peptideK->ionVolumeFor(run1), nullptr);
 }

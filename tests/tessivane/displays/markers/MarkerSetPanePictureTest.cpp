@@ -91,7 +91,7 @@ TEST_F(MarkerSetPanePicture, TwoSetsOverTwoRunsWithTheirQuantitiesAndDiscs) {
   EXPECT_EQ(setPane->markerModel()->rowCount(), 2);
   EXPECT_EQ(setPane->titleLabel()->text(), "Molecular Marker Group: Serum A (2 marker sets with 3 markers and 6 fragments) ");
   // The pane control sits in the set table's top right corner.
-  const QRect controls = setPane->viewOfPaneControl()->geometry();
+  const QRect controls = setPane->paneControls().view()->geometry();
   const QRect tableInPane(table.mapTo(setPane, QPoint(0, 0)), table.size());
   EXPECT_TRUE(tableInPane.contains(controls.center()));
   EXPECT_GT(controls.center().x(), tableInPane.center().x());

@@ -49,7 +49,7 @@ TEST_F(PeptidePanePicture, ThreePeptidesInTwoChromatogramsInBothAppearances) {
     const char* name = light ? "peptide-pane-light" : "peptide-pane-dark";
     SCOPED_TRACE(name);
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = light});
-    pane->setBackgroundColor(pane->inactiveBackgroundColor());
+    pane->setBackgroundColor(inactiveBackgroundColor());
     QApplication::processEvents();
     const QImage picture = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
     saveScreenshot(picture, name);

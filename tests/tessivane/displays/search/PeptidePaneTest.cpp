@@ -427,7 +427,7 @@ TEST_F(PeptidePaneTest, TheAssistantTheMenuAndAClickInTheTable) {
 
   EXPECT_EQ(pane->creationInfo().dataObject, manager->representedObject());
   EXPECT_EQ(*pane->creationInfo().context.at("typeOfView").stringValue(), "DatabaseSearchPeptideView");
-  EXPECT_EQ(pane->controlElementsOffsetSize(), (Size{0.0, 22.0}));
+  EXPECT_EQ(pane->paneControls().offsetSize(), (Size{0.0, 22.0}));
 
   grid->setActiveView(&paneOf(first));
   QTest::mouseClick(pane->peptideIDTable()->viewport(), Qt::LeftButton, {},

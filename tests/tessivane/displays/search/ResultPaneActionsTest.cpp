@@ -249,7 +249,7 @@ TEST_F(ResultPaneActionsTest, ScriptCommandsShowThePeptidesSpectraOrSayWhyNot) {
   };
   for (const Case& c : cases) {
     std::string error;
-    DisplayPane* shown = pane->showPeptideQuantificationChromatogram(c.ion, c.chromatogram, error);
+    DisplayPane* shown = manager->fragments().showPeptideQuantificationChromatogram(c.ion, c.chromatogram, error);
     EXPECT_EQ(error, c.error) << c.name;
     EXPECT_EQ(shown != nullptr, c.error.empty()) << c.name;
   }
@@ -258,14 +258,14 @@ TEST_F(ResultPaneActionsTest, ScriptCommandsShowThePeptidesSpectraOrSayWhyNot) {
   ASSERT_TRUE(group->mutableChromatograms().insert(elsewhere).has_value());
   result->setChromatogramGroup(group);
   std::string error;
-  pane->showPeptideQuantificationChromatogram(peptide, elsewhere, error);
+  manager->fragments().showPeptideQuantificationChromatogram(peptide, elsewhere, error);
   EXPECT_EQ(error.find("is not linked to the chromatogram"), std::string::npos) << error;
 
   error.clear();
-  EXPECT_NE(pane->showPeptideFragmentSpectrum(peptide, error), nullptr);
-  EXPECT_EQ(pane->showPeptideFragmentSpectrum(nullptr, error), nullptr);
+  EXPECT_NE(manager->fragments().showPeptideFragmentSpectrum(peptide, error), nullptr);
+  EXPECT_EQ(manager->fragments().showPeptideFragmentSpectrum(nullptr, error), nullptr);
   EXPECT_EQ(error, "No peptide fragment spectrum could be displayed since no peptide has been indicated.");
-  EXPECT_EQ(pane->showPeptideFragmentSpectrum(lonely, error), nullptr);
+  EXPECT_EQ(manager->fragments().showPeptideFragmentSpectrum(lonely, error), nullptr);
   EXPECT_EQ(error,
             "No peptide fragment spectrum could be displayed since the peptide LONELYK is not linked to a "
             "fragment spectrum.");

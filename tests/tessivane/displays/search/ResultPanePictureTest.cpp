@@ -112,7 +112,7 @@ TEST_F(ResultPanePicture, ThePaneControlStaysOverTheVisibleProteinRowsAndTheSwit
 
   const QImage first = picture();
   saveScreenshot(first, "result-pane");
-  DrawContainer* controls = resultPane->viewOfPaneControl();
+  DrawContainer* controls = resultPane->paneControls().view();
   ASSERT_NE(controls, nullptr);
   const QRect before = resultPane->paneControlFrame();
   EXPECT_EQ(controls->geometry(), before);

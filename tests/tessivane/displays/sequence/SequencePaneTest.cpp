@@ -439,7 +439,7 @@ namespace {
 TEST_F(SequencePane, TheCopyLookPutsTheTableOnTheTextBackgroundUntilUndone) {
   auto manager = sequencePane(storedSequence("", "PEPTIDE"));
   Sequence_Display& pane = *manager->sequenceDisplay();
-  pane.setBackgroundColor(pane.inactiveBackgroundColor());
+  pane.setBackgroundColor(inactiveBackgroundColor());
   const QColor before = pane.fragmentIonTable()->palette().color(QPalette::Base);
   UndoManager undo;
   undo.beginUndoGrouping();

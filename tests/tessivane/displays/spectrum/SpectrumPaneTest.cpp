@@ -443,9 +443,9 @@ TEST_F(SpectrumPaneTest, PressesReachTheActionOfTheirRegionKeysAndClickCount) {
 
   // A press on a pane control reaches no region action, even inside the curve's region.
   pane.actions.clear();
-  const QRect controls = pane.viewOfPaneControl()->geometry();
+  const QRect controls = pane.paneControls().view()->geometry();
   const QPointF onMover = QPointF(controls.topLeft()) + QPointF(4.0, 4.0);
-  if (!pane.controlElementAt(onMover).empty()) {
+  if (!pane.paneControls().elementAt(onMover).empty()) {
     QMouseEvent press(QEvent::MouseButtonPress, onMover, pane.mapToGlobal(onMover), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(&pane, &press);
     EXPECT_TRUE(pane.actions.empty());

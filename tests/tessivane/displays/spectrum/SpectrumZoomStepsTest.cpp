@@ -83,7 +83,7 @@ TEST_F(SpectrumZoomStepsTest, ZoomStepsDrawNarrowerAndWiderRangesAndLeaveTheHist
   Spectrum_Display& pane = shownPane();
   pane.performAction(DisplayPane::zoomXInSelector, nullptr);
   expectShown(415.0, 485.0);
-  EXPECT_EQ(pane.magnification(), 1.0) << "the pane's picture is not magnified";
+  EXPECT_EQ(pane.paneMagnification().factor(), 1.0) << "the pane's picture is not magnified";
   pane.performAction(DisplayPane::zoomXOutSelector, nullptr);
   expectShown(399.999, 500.001);
   manager_->drawSpectrumFromXToX(305.0, 405.0);

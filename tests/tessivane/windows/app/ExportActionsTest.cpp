@@ -75,11 +75,11 @@ protected:
     ASSERT_TRUE(library.has_value()) << library.error().description();
     delegate_.setDataLibrary(*library);
     actions_ = std::make_unique<ApplicationExportActions>(
-        delegate_.services(),
-        ApplicationExportActions::Host{.panels = panels_, .makeProgressWindow = [this] {
-                                         progress_.push_back(std::make_shared<RecordingProgress>());
-                                         return std::shared_ptr<ProgressManager>(progress_.back());
-                                       }});
+        delegate_.services(), ApplicationExportActions::Host{
+                                  .panels = panels_, .mainQueue = &MainQueue::shared(), .makeProgressWindow = [this] {
+                                    progress_.push_back(std::make_shared<RecordingProgress>());
+                                    return std::shared_ptr<ProgressManager>(progress_.back());
+                                  }});
   }
 
   ManagedObjectContext& context() { return delegate_.managedObjectContext(); }

@@ -184,10 +184,11 @@ protected:
           ApplicationControlGUI::defaultServices().presentAlert(alert, window, std::move(completion));
         });
     actions = std::make_unique<ApplicationExportActions>(
-        control->services(), ApplicationExportActions::Host{.panels = panels, .makeProgressWindow = [this] {
-                                                              progress = std::make_shared<PicturedProgressWindow>();
-                                                              return std::shared_ptr<ProgressManager>(progress);
-                                                            }});
+        control->services(), ApplicationExportActions::Host{
+                                 .panels = panels, .mainQueue = &MainQueue::shared(), .makeProgressWindow = [this] {
+                                   progress = std::make_shared<PicturedProgressWindow>();
+                                   return std::shared_ptr<ProgressManager>(progress);
+                                 }});
   }
 
   // Imports file through the MS data import window with the standard description file; answers

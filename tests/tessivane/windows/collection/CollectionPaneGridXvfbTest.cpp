@@ -141,7 +141,7 @@ protected:
         auto* group = managers[row][column]->representedObject().storedObject.as<ChromatogramGroup>();
         const QPoint centre(static_cast<int>(frame.x + frame.width / 2), static_cast<int>(frame.y + frame.height / 2));
         const QPoint border(static_cast<int>(frame.x) + swatchInset / 2, static_cast<int>(frame.y) + swatchInset / 2);
-        const QColor background = pane == window_->grid()->activeView() ? pane->activeBackgroundColor() : pane->inactiveBackgroundColor();
+        const QColor background = pane == window_->grid()->activeView() ? activeBackgroundColor() : inactiveBackgroundColor();
         const auto at = [&](QPoint point) { return picture.pixelColor(window_->gridView()->mapTo(window_.get(), point) * picture.devicePixelRatio()); };
         EXPECT_EQ(at(centre).rgb(), QColor(QString::fromStdString(*group->chromatogramGroupName())).rgb()) << row << ", " << column;
         EXPECT_EQ(at(border).rgb(), background.rgb()) << row << ", " << column;
@@ -165,7 +165,7 @@ protected:
   QPoint moverOf(DisplayPane& pane) const {
     for (int y = 0; y < 40; ++y)
       for (int x = pane.width() - 1; x > pane.width() - 100; --x)
-        if (pane.controlElementAt(QPointF(x + 0.5, y + 0.5)) == PaneControlDrawingSource::moverKey) return pane.mapToGlobal(QPoint(x - 2, y + 2));
+        if (pane.paneControls().elementAt(QPointF(x + 0.5, y + 0.5)) == PaneControlDrawingSource::moverKey) return pane.mapToGlobal(QPoint(x - 2, y + 2));
     ADD_FAILURE() << "no mover icon";
     return {};
   }
@@ -249,7 +249,7 @@ TEST_F(CollectionPaneGridOnScreen, FivePanesAClickADeleteAndAnUndo) {
   DisplayPane* clicked = grid.viewAtLocation(Point{2, 1});
   QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
   EXPECT_EQ(grid.activeView(), clicked);
-  EXPECT_EQ(second->backgroundColor(), second->inactiveBackgroundColor());
+  EXPECT_EQ(second->backgroundColor(), inactiveBackgroundColor());
 
   ASSERT_TRUE(sendAction(MainMenu::deleteSelector, nullptr, nullptr, clicked));
   EXPECT_EQ(PaneArrangement::describeVisibleViewControllers(window_->arrangement().visibleViewControllers()), "2 rows, 4 views");

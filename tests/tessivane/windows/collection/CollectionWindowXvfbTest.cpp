@@ -182,14 +182,14 @@ TEST_F(CollectionWindowOnScreen, ThreePanesASecondViewerTheSidePanesAndTheZoomWi
   DisplayPane* pane = grid->activeView();
   ASSERT_NE(pane, nullptr);
   QTest::keyPress(pane, Qt::Key_Z);
-  ASSERT_NE(pane->zoomWindow(), nullptr);
-  EXPECT_TRUE(pane->zoomWindow()->windowFlags().testFlag(Qt::FramelessWindowHint));
-  EXPECT_TRUE(pane->zoomWindow()->isVisible());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->zoomWindow()));
+  ASSERT_NE(pane->paneZoomWindow().window(), nullptr);
+  EXPECT_TRUE(pane->paneZoomWindow().window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(pane->paneZoomWindow().window()->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->paneZoomWindow().window()));
   QTest::qWait(50);  // one paint before the picture
   saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window-zoom");
   QTest::keyRelease(pane, Qt::Key_Z);
-  EXPECT_TRUE(QTest::qWaitFor([pane] { return pane->zoomWindow() == nullptr; }, guiWaitLimitMs));
+  EXPECT_TRUE(QTest::qWaitFor([pane] { return pane->paneZoomWindow().window() == nullptr; }, guiWaitLimitMs));
 
   second->window()->close();
   EXPECT_TRUE(manager_->windowControllers().empty());

@@ -69,8 +69,8 @@ TEST_F(DataCollectionGraphicsViewControllerTest, NewPanesFillTheFirstRowUpToThre
   const auto fourth = addThroughGrid("fourth");
   EXPECT_EQ(notes(), (Notes{{"fourth"}, {"third", "first", "second"}}));
   EXPECT_EQ(active(), fourth->view());
-  EXPECT_EQ(paneOf(third).backgroundColor(), paneOf(third).inactiveBackgroundColor());
-  EXPECT_EQ(paneOf(fourth).backgroundColor(), paneOf(fourth).activeBackgroundColor());
+  EXPECT_EQ(paneOf(third).backgroundColor(), inactiveBackgroundColor());
+  EXPECT_EQ(paneOf(fourth).backgroundColor(), activeBackgroundColor());
   EXPECT_EQ(utility.representedObject(), fourth.get());
   EXPECT_EQ(menu.represented, fourth.get());
   grid->setUtilityViewController(nullptr);

@@ -203,17 +203,17 @@ TEST_F(TouchStripOnScreen, TheViewerGroupAndThePanesItemsZoomStepsAndTheZoomWind
     ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }, guiWaitLimitMs));
     settle();
   }
-  EXPECT_DOUBLE_EQ(pane->magnification(), 4.0);
+  EXPECT_DOUBLE_EQ(pane->paneMagnification().factor(), 4.0);
 
   // The zoom-view button opens the zoom window and then ends it; pressed while the window is open.
   auto* zoomView = qobject_cast<QToolButton*>(strip->itemWidget(ids::zoomView));
   ASSERT_NE(zoomView, nullptr);
   EXPECT_FALSE(zoomView->isChecked());
   QTest::mouseClick(zoomView, Qt::LeftButton);
-  ASSERT_TRUE(pane->isZoomed());
-  ASSERT_NE(pane->zoomWindow(), nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->zoomWindow()));
-  QTest::qWait(int(DisplayPane::zoomAnimationSeconds * 1000) + 100);
+  ASSERT_TRUE(pane->paneZoomWindow().isOpen());
+  ASSERT_NE(pane->paneZoomWindow().window(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->paneZoomWindow().window()));
+  QTest::qWait(int(PaneZoomWindow::animationSeconds * 1000) + 100);
   settle();
   zoomView = qobject_cast<QToolButton*>(strip->itemWidget(ids::zoomView));
   ASSERT_NE(zoomView, nullptr);
@@ -221,8 +221,8 @@ TEST_F(TouchStripOnScreen, TheViewerGroupAndThePanesItemsZoomStepsAndTheZoomWind
   EXPECT_EQ(findShown(strip->layout().items, ids::zoomView)->item.action, "endZoom:");
   saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "touch-strip-zoom");
   QTest::mouseClick(zoomView, Qt::LeftButton);
-  EXPECT_FALSE(pane->isZoomed());
-  EXPECT_EQ(pane->zoomWindow(), nullptr);
+  EXPECT_FALSE(pane->paneZoomWindow().isOpen());
+  EXPECT_EQ(pane->paneZoomWindow().window(), nullptr);
   settle();
   zoomView = qobject_cast<QToolButton*>(strip->itemWidget(ids::zoomView));
   ASSERT_NE(zoomView, nullptr);
