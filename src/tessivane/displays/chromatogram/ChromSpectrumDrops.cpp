@@ -1,15 +1,14 @@
 #include "tessivane/displays/chromatogram/ChromSpectrumDrops.h"
 
-#include <QtCore/QMimeData>
-#include <QtCore/QPointer>
 #include <typeinfo>
+
+#include <QtCore/QPointer>
 
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/IonGroup.h"
 #include "stored/MarkerFragmentGroup.h"
-#include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/ProteinGroup.h"
 #include "stored/SpectrumSingle.h"
@@ -22,7 +21,6 @@
 #include "tessivane/displays/spectrum/DragSourceRuns.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/DragInfo.h"
-#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 
@@ -30,10 +28,7 @@ namespace {
 namespace TraceDrops = ChromatogramPaneDropRules;
 
 std::optional<TraceDrops::DropType> firstTracePaneType(const DragInfo& info, std::span<const TraceDrops::DropType> order) {
-  if (info.mimeData == nullptr) return std::nullopt;
-  for (const TraceDrops::DropType type : order)
-    if (info.mimeData->hasFormat(pasteboardType(TraceDrops::typeName(type)))) return type;
-  return std::nullopt;
+  return firstOfferedType(info, order, TraceDrops::typeName);
 }
 }  // namespace
 
@@ -45,7 +40,7 @@ bool ChromSpectrumDrops::offersDrop(const DragInfo& info) { return firstTracePan
 std::uint32_t ChromSpectrumDrops::draggingEntered(const DragInfo& info) {
   const std::optional<TraceDrops::DropType> type = firstTracePaneType(info, TraceDrops::hoverOrder());
   DisplayPane* source = sourcePaneOf(info);
-  const DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  const DisplayPane_DisplayManager* sourceManager = sourceManagerOf(info);
   Chromatogram* run = pane_.chromatogram();
   const SpectrumSingle* sourceSpectrum = spectrumOfDraggedPane(sourceManager);
   const TraceDrops::HoverFacts facts{
@@ -65,7 +60,7 @@ bool ChromSpectrumDrops::performDragOperation(const DragInfo& info) {
   pane_.closePopover();
   const std::optional<TraceDrops::DropType> type = firstTracePaneType(info, TraceDrops::dropOrder());
   DisplayPane* source = sourcePaneOf(info);
-  DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  DisplayPane_DisplayManager* sourceManager = sourceManagerOf(info);
   if (!type || sourceManager == nullptr) return false;
   Chromatogram* run = pane_.chromatogram();
   Spectrum_DisplayManager& own = manager_;
@@ -117,16 +112,8 @@ bool ChromSpectrumDrops::performDragOperation(const DragInfo& info) {
     }
     case TraceDrops::DropType::mapLinkage:
       return run != nullptr && runOfDraggedMap(sourceManager) == run && registerTraceLink(*sourceManager, own, LinkKind::SpectrumMap);
-    case TraceDrops::DropType::molecularReferencesLinkage: {
-      if (run == nullptr) return false;
-      auto* group = dynamic_cast<MolecularReferenceGroup*>(dragged);
-      if (!option && group == nullptr) return false;
-      requests.linkObjects({.relation = LinkObjectsRequest::Relation::referencesOfRun,
-                            .object = run,
-                            .linked = option ? nullptr : group});
-      pane_.displayTitleOfContent();
-      return !option;
-    }
+    case TraceDrops::DropType::molecularReferencesLinkage:
+      return ChromatogramDropFlows::dropReferences(requests, run, dragged, option, pane_);
     case TraceDrops::DropType::markerFragmentGroup: {
       auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
       if (!ChromatogramDropFlows::hasParallelFragmentation(run) || fragments == nullptr) return false;
@@ -140,10 +127,7 @@ bool ChromSpectrumDrops::performDragOperation(const DragInfo& info) {
              requests.characterizeMarkers({.source = sourceManager, .runs = {run}, .deletingCurrentSpectra = option});
     case TraceDrops::DropType::proteinIDObjects:
     case TraceDrops::DropType::proteinObjects:
-      return ChromatogramDropFlows::dropNormProtein(requests, run,
-                                                    *type == TraceDrops::DropType::proteinIDObjects
-                                                        ? ChromatogramDropFlows::NormProteinKind::proteinID
-                                                        : ChromatogramDropFlows::NormProteinKind::protein,
+      return ChromatogramDropFlows::dropNormProtein(requests, run, ChromatogramDropFlows::normProteinKindOf(*type),
                                                     info.mimeData, option, &pane_);
     case TraceDrops::DropType::precursorListGroup: {
       auto* lists = dynamic_cast<PrecursorListGroup*>(dragged);

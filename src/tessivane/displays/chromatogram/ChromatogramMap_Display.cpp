@@ -5,7 +5,6 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
-#include <QtGui/QDropEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLineEdit>
@@ -30,6 +29,7 @@
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/rules/OverlayControlsLayout.h"
 #include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/drawing/ColorManager.h"
@@ -129,32 +129,15 @@ QString ChromatogramMap_Display::toolTipAt(QPointF widgetPosition) const {
 }
 
 bool ChromatogramMap_Display::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      // Other drags go on to the widgets around the pane (moving panes in their grid): left
-      // unaccepted, an entering or moving drag is offered to them, and its drop goes where it was
-      // accepted.
-      if (!drop->mimeData()->hasFormat(pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName))) break;
-      const DragInfo info = dragInfoFromDropEvent(*drop, *this);
-      const bool accepted =
-          event->type() == QEvent::Drop ? performDragOperation(info) : draggingEntered(info) == DragOperation::link;
-      if (accepted) {
-        drop->setDropAction(Qt::LinkAction);
-        drop->accept();
-      } else {
-        drop->ignore();
-      }
-      return true;
-    }
-    case QEvent::DragLeave:
-      closePopover();
-      break;
-    default:
-      break;
-  }
+  // Other drags go on to the map pane's own drops and to the widgets around the pane (moving panes
+  // in their grid).
+  const PaneDropHandlers groupDrops{
+      .offersPaneType = [](const DragInfo& info) { return offersType(info, ChromatogramGroupDragPayload::pasteboardTypeName); },
+      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+      .concludeDragOperation = {},
+  };
+  if (routePaneDragEvent(*event, *this, groupDrops)) return true;
   if (event->type() == QEvent::ParentChange) bindOverlayControlsForWindow();
   if (event->type() == QEvent::Show) recomposeMapImage();
   if (event->type() == QEvent::ToolTip) {

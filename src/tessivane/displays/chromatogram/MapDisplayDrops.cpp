@@ -1,6 +1,6 @@
 #include "tessivane/displays/chromatogram/MapDisplayDrops.h"
 
-#include <QtCore/QMimeData>
+#include <algorithm>
 
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
@@ -8,7 +8,6 @@
 #include "stored/DatabaseSearchResult.h"
 #include "stored/IonGroup.h"
 #include "stored/MarkerFragmentGroup.h"
-#include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/ProteinGroup.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -21,21 +20,14 @@
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/spectrum/DragSourceRuns.h"
 #include "tessivane/ui/DragInfo.h"
-#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 
 namespace {
 namespace MapDrops = MapDropRules;
 
-bool offersMapType(const DragInfo& info, MapDrops::DropType type) {
-  return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(MapDrops::typeName(type)));
-}
-
 std::optional<MapDrops::DropType> firstMapType(const DragInfo& info, std::span<const MapDrops::DropType> order) {
-  for (const MapDrops::DropType type : order)
-    if (offersMapType(info, type)) return type;
-  return std::nullopt;
+  return firstOfferedType(info, order, MapDrops::typeName);
 }
 
 bool hasLinkWith(DisplayPane_DisplayManager& own, LinkKind kind, const DisplayPane_DisplayManager& other) {
@@ -57,7 +49,7 @@ bool MapDisplayDrops::offersDrop(const DragInfo& info) { return firstMapType(inf
 std::uint32_t MapDisplayDrops::draggingEntered(const DragInfo& info) {
   const std::optional<MapDrops::DropType> type = firstMapType(info, MapDrops::hoverOrder());
   DisplayPane* source = sourcePaneOf(info);
-  const DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  const DisplayPane_DisplayManager* sourceManager = sourceManagerOf(info);
   Chromatogram* run = manager_.chromatogram();
   const MapDrops::HoverFacts facts{
       .sourceShowsMapsRun = run != nullptr && runOfDraggedPane(sourceManager) == run,
@@ -74,7 +66,7 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
   pane_.closePopover();
   const std::optional<MapDrops::DropType> type = firstMapType(info, MapDrops::dropOrder());
   DisplayPane* source = sourcePaneOf(info);
-  DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  DisplayPane_DisplayManager* sourceManager = sourceManagerOf(info);
   if (!type || sourceManager == nullptr) return false;
   Chromatogram* run = manager_.chromatogram();
   const bool option = ChromatogramDropRules::isOptionDrag(info.sourceOperationMask);
@@ -107,16 +99,8 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
       return run != nullptr &&
              requests.characterizeMarkers({.source = sourceManager, .runs = {run}, .deletingCurrentSpectra = option}) &&
              linkSource(*type);
-    case MapDrops::DropType::molecularReferencesLinkage: {
-      if (run == nullptr) return false;
-      auto* group = dynamic_cast<MolecularReferenceGroup*>(dragged);
-      if (!option && group == nullptr) return false;
-      requests.linkObjects({.relation = LinkObjectsRequest::Relation::referencesOfRun,
-                            .object = run,
-                            .linked = option ? nullptr : group});
-      pane_.displayTitleOfContent();
-      return !option;
-    }
+    case MapDrops::DropType::molecularReferencesLinkage:
+      return ChromatogramDropFlows::dropReferences(requests, run, dragged, option, pane_);
     case MapDrops::DropType::mapLinkage: {
       if (source == &pane_) return false;
       const Rect range = sourceManager->displayedDataBounds();
@@ -125,10 +109,7 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
     }
     case MapDrops::DropType::proteinIDObjects:
     case MapDrops::DropType::proteinObjects:
-      return ChromatogramDropFlows::dropNormProtein(requests, run,
-                                                    *type == MapDrops::DropType::proteinIDObjects
-                                                        ? ChromatogramDropFlows::NormProteinKind::proteinID
-                                                        : ChromatogramDropFlows::NormProteinKind::protein,
+      return ChromatogramDropFlows::dropNormProtein(requests, run, ChromatogramDropFlows::normProteinKindOf(*type),
                                                     info.mimeData, option, &pane_);
     case MapDrops::DropType::markerFragmentGroup: {
       auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
@@ -197,13 +178,10 @@ void MapDisplayDrops::showRunInMap(Chromatogram* run) {
 }
 
 void MapDisplayDrops::concludeDragOperation(const DragInfo& info) {
-  for (const MapDrops::DropType type : MapDrops::dropOrder()) {
-    if (!MapDrops::resetsCursorsAfterDrag(type) || !offersMapType(info, type)) continue;
-    // Qt keeps no cursor rectangles: the cursors go back to the default until the pointer moves.
-    pane_.unsetCursor();
-    if (DisplayPane* source = sourcePaneOf(info)) source->unsetCursor();
-    return;
-  }
+  const auto resetsCursors = [&info](MapDrops::DropType type) {
+    return MapDrops::resetsCursorsAfterDrag(type) && offersType(info, MapDrops::typeName(type));
+  };
+  if (std::ranges::any_of(MapDrops::dropOrder(), resetsCursors)) unsetCursorsAfterDrag(info, pane_);
 }
 
 }  // namespace tessivane

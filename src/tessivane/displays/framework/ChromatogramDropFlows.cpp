@@ -11,6 +11,7 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularReferenceGroup.h"
 #include "stored/ProteinGroup.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/application/ScriptCommand.h"
@@ -177,6 +178,18 @@ bool dropNormProtein(const PaneRequests& requests, Chromatogram* run, NormProtei
   }
   if (WindowServices* services = windowServicesOf(sender)) services->changeProteinNormalizationStatus(sender);
   return set;
+}
+
+bool dropReferences(const PaneRequests& requests, Chromatogram* run, ManagedObject* dragged, bool optionDrag,
+                    DisplayPane& pane) {
+  if (run == nullptr) return false;
+  auto* group = dynamic_cast<MolecularReferenceGroup*>(dragged);
+  if (!optionDrag && group == nullptr) return false;
+  requests.linkObjects({.relation = LinkObjectsRequest::Relation::referencesOfRun,
+                        .object = run,
+                        .linked = optionDrag ? nullptr : group});
+  pane.displayTitleOfContent();
+  return !optionDrag;
 }
 
 }  // namespace tessivane::ChromatogramDropFlows

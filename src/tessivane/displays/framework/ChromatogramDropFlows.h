@@ -78,8 +78,19 @@ void askPrecursorCount(const DisplayPane& asking, Chromatogram& run, MarkerFragm
 // right entity; anything else changes nothing and answers false. The preferences hear of it in
 // every case, through the window services of sender, the pane dropped on.
 enum class NormProteinKind { proteinID, protein };
+// The kind of a pane's proteinIDObjects or proteinObjects drop type.
+template <typename DropType>
+constexpr NormProteinKind normProteinKindOf(DropType type) {
+  return type == DropType::proteinIDObjects ? NormProteinKind::proteinID : NormProteinKind::protein;
+}
 bool dropNormProtein(const PaneRequests& requests, Chromatogram* run, NormProteinKind kind, const QMimeData* data,
                      bool optionDrag, DisplayPane* sender);
+
+// The references of run from a dragged reference group, through requests; an Option drop removes
+// them and answers false. Without a run, or without a group on a plain drop, nothing changes.
+// The pane dropped on shows its title again.
+bool dropReferences(const PaneRequests& requests, Chromatogram* run, ManagedObject* dragged, bool optionDrag,
+                    DisplayPane& pane);
 
 }  // namespace ChromatogramDropFlows
 }  // namespace tessivane

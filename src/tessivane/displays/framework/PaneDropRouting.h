@@ -8,12 +8,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
 
 class QEvent;
 
 namespace tessivane {
 
 class DisplayPane;
+class DisplayPane_DisplayManager;
 struct DragInfo;
 
 struct PaneDropHandlers {
@@ -29,5 +33,20 @@ bool routePaneDragEvent(QEvent& event, DisplayPane& pane, const PaneDropHandlers
 // The dragging source's pane and its manager: nullptr for drags from other programs or from
 // widgets that are no pane.
 DisplayPane* sourcePaneOf(const DragInfo& info);
+DisplayPane_DisplayManager* sourceManagerOf(const DragInfo& info);
+
+// Qt keeps no cursor rectangles: after a drag that set them, the cursors of pane and of the dragging
+// source go back to the default until the pointer moves.
+void unsetCursorsAfterDrag(const DragInfo& info, DisplayPane& pane);
+
+// Whether the drag offers the pasteboard type of typeName.
+bool offersType(const DragInfo& info, std::string_view typeName);
+// The first type of order the drag offers, each under the name typeName gives it.
+template <typename Type, typename TypeName>
+std::optional<Type> firstOfferedType(const DragInfo& info, std::span<const Type> order, TypeName typeName) {
+  for (const Type type : order)
+    if (offersType(info, typeName(type))) return type;
+  return std::nullopt;
+}
 
 }  // namespace tessivane

@@ -1,7 +1,6 @@
 #include "tessivane/displays/graph/Text_Display.h"
 
 #include <QtCore/QMimeData>
-#include <QtGui/QDropEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
@@ -19,6 +18,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/TextRuler.h"
@@ -369,30 +369,14 @@ bool Text_Display::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (watched != textView_->viewport()) return false;
-  switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      // Drags without a linkage type of ours (text from other programs) are the editor's.
-      if (!offeredType(drop->mimeData())) return false;
-      DragInfo info = dragInfoFromDropEvent(*drop, *this);
-      if (auto* sourcePane = dynamic_cast<DisplayPane*>(info.sourcePane.data())) info.sourceManager = sourcePane->displayManager();
-      const bool accepted = event->type() == QEvent::Drop ? performDragOperation(info) : draggingEntered(info) == DragOperation::link;
-      if (accepted) {
-        drop->setDropAction(Qt::LinkAction);
-        drop->accept();
-      } else {
-        drop->ignore();
-      }
-      return true;
-    }
-    case QEvent::DragLeave:
-      closePopover();
-      return false;
-    default:
-      return false;
-  }
+  // Drags without a linkage type of ours (text from other programs) are the editor's.
+  const PaneDropHandlers linkDrops{
+      .offersPaneType = [](const DragInfo& info) { return offeredType(info.mimeData).has_value(); },
+      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+      .concludeDragOperation = {},
+  };
+  return routePaneDragEvent(*event, *this, linkDrops);
 }
 
 bool Text_Display::event(QEvent* event) {

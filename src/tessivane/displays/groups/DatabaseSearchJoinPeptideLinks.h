@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "tessivane/displays/search/PeptideGroupLinks.h"
 
 namespace tessivane {
 
@@ -15,7 +16,7 @@ class Chromatogram;
 class ChromatogramGroup;
 class DatabaseSearchJoinPeptide_DisplayManager;
 
-class DatabaseSearchJoinPeptideLinks {
+class DatabaseSearchJoinPeptideLinks : public PeptideGroupLinks {
 public:
   // pane is the search group's peptide pane manager: its group, its columns and its window.
   explicit DatabaseSearchJoinPeptideLinks(DatabaseSearchJoinPeptide_DisplayManager& pane) : pane_(pane) {}
@@ -24,14 +25,14 @@ public:
 
   // Links the group to chromatogram; the chromatogram's columns come when the started correlation
   // ends without being cancelled. False, with the group's error in error, when none started.
-  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error) override;
   // The same for a chromatogram group; with deleting the current group's columns go at once (and
   // come back when the link is refused). Its end is told in an alert ("Peptide quantification
   // cancelled." when cancelled).
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error) override;
   void unlinkFromAllChromatograms();
   void unlinkFromChromatogram(Chromatogram* chromatogram);
-  void unlinkFromChromatogramGroup();
+  void unlinkFromChromatogramGroup() override;
   // Unlinks the peptides on the poor side of threshold of type ("databaseThreshold": scores below
   // it; "significanceLevel": expectation values above it); nothing for another type, a threshold
   // that is no number of 0 or more is refused in an alert.

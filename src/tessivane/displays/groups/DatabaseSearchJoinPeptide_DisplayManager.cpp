@@ -443,18 +443,4 @@ void DatabaseSearchJoinPeptide_DisplayManager::deNovoRetentionTimeDeterminationO
   });
 }
 
-// ---- Links to chromatograms
-
-bool DatabaseSearchJoinPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
-                                  bool keepRetentionTimesStatic, Error* error) {
-  return links_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
-}
-
-bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
-                                                                      bool keepRetentionTimesStatic, Error* error) {
-  return links_.linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic, error);
-}
-
-void DatabaseSearchJoinPeptide_DisplayManager::unlinkFromChromatogramGroup() { links_.unlinkFromChromatogramGroup(); }
-
 }  // namespace tessivane

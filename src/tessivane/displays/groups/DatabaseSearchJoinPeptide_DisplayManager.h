@@ -117,11 +117,6 @@ public:
 
   // ---- Links to chromatograms and unlinking (DatabaseSearchJoinPeptideLinks)
   DatabaseSearchJoinPeptideLinks& links() { return links_; }
-  // The same for a chromatogram group.
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
-                               Error* error) override;
-  using PeptideTable_DisplayManager::linkToChromatogramGroup;  // the ion groups' way, refused
-  void unlinkFromChromatogramGroup() override;
 
   bool validateAction(std::string_view selector) const override;
 
@@ -139,8 +134,7 @@ protected:
   // A pane of the join made from another nib (one that shows its searches and proteins too).
   DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join, std::string nibName);
   DisplayPane* makeView() override;
-  bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
-                               Error* error) override;
+  PeptideGroupLinks& groupLinks() override { return links_; }
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
   std::vector<Chromatogram*> linkedChromatograms() const override;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "tessivane/displays/search/PeptideGroupLinks.h"
 
 namespace tessivane {
 
@@ -12,7 +13,7 @@ class Chromatogram;
 class ChromatogramGroup;
 class ProteinGroupPeptide_DisplayManager;
 
-class ProteinGroupPeptideLinks {
+class ProteinGroupPeptideLinks : public PeptideGroupLinks {
 public:
   // pane is the protein group's peptide pane manager: its group, its columns and its window.
   explicit ProteinGroupPeptideLinks(ProteinGroupPeptide_DisplayManager& pane) : pane_(pane) {}
@@ -22,13 +23,13 @@ public:
   // Links the group to chromatogram; its column comes when the started quantification ends without
   // being cancelled. A refused link answers false with the error in error, for the caller to tell;
   // without error the pane presents it.
-  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error) override;
   bool linkToChromatogramGroup(ChromatogramGroup* chromatograms, bool deleting, bool keepRetentionTimesStatic,
-                               Error* error);
+                               Error* error) override;
   // Unlinks the group from every chromatogram; the columns of those it was quantified in go.
   void unlinkFromChromatogram();
   // Unlinks the group from its chromatogram group; the quantities in its own chromatogram stay.
-  void unlinkFromChromatogramGroup();
+  void unlinkFromChromatogramGroup() override;
 
 private:
   void tellLinkFailure(const Error& failure, Error* error);

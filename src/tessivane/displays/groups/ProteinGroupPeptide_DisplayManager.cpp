@@ -445,20 +445,6 @@ DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* pep
   return shown.chromatogramPane;
 }
 
-// ---- Links to chromatograms
-
-bool ProteinGroupPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
-                                  bool keepRetentionTimesStatic, Error* error) {
-  return links_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
-}
-
-bool ProteinGroupPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* chromatograms, bool deleting,
-                                                                bool keepRetentionTimesStatic, Error* error) {
-  return links_.linkToChromatogramGroup(chromatograms, deleting, keepRetentionTimesStatic, error);
-}
-
-void ProteinGroupPeptide_DisplayManager::unlinkFromChromatogramGroup() { links_.unlinkFromChromatogramGroup(); }
-
 // ---- Rows
 
 std::vector<Peptide*> ProteinGroupPeptide_DisplayManager::peptidesAt(const std::set<std::size_t>& indexes) const {

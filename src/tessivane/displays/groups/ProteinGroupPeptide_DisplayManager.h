@@ -121,10 +121,6 @@ public:
   void resetDeterminedRetentionTimesAndMZ() override;
   // In the group's chromatogram; a group labelled with 18O first asks whether to respect the label.
   void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
-                               Error* error) override;
-  using PeptideTable_DisplayManager::linkToChromatogramGroup;  // the ion groups' way, refused
-  void unlinkFromChromatogramGroup() override;
 
   std::vector<ColumnDescriptor> peptideColumns() override;
   std::string titleOfContent() const override;
@@ -139,8 +135,7 @@ protected:
   // A pane of the group made from another nib (one that shows the proteins too).
   ProteinGroupPeptide_DisplayManager(ProteinGroup* group, std::string nibName);
   DisplayPane* makeView() override;
-  bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
-                               Error* error) override;
+  PeptideGroupLinks& groupLinks() override { return links_; }
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
   std::vector<Chromatogram*> linkedChromatograms() const override;

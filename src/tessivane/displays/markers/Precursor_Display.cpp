@@ -63,11 +63,6 @@ std::string_view offeredType(const DragInfo& info) {
   return {};
 }
 
-DisplayPane_DisplayManager* sourceManagerOf(const DragInfo& info) {
-  DisplayPane* source = sourcePaneOf(info);
-  return source != nullptr ? source->displayManager() : nullptr;
-}
-
 // The run of a dragged chromatogram pane: its trace's run.
 Chromatogram* runOfChromatogramPane(const DragInfo& info) {
   auto* manager = dynamic_cast<Spectrum_DisplayManager*>(sourceManagerOf(info));

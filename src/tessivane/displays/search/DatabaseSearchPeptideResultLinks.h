@@ -9,6 +9,7 @@
 #include <QtWidgets/QDialog>
 
 #include "platform/core/Error.h"
+#include "tessivane/displays/search/PeptideGroupLinks.h"
 
 namespace tessivane {
 
@@ -16,7 +17,7 @@ class Chromatogram;
 class ChromatogramGroup;
 class DatabaseSearchPeptide_DisplayManager;
 
-class DatabaseSearchPeptideResultLinks {
+class DatabaseSearchPeptideResultLinks : public PeptideGroupLinks {
 public:
   // pane is the result's peptide pane manager: its result, its columns and its window.
   explicit DatabaseSearchPeptideResultLinks(DatabaseSearchPeptide_DisplayManager& pane) : pane_(pane) {}
@@ -36,12 +37,12 @@ public:
   // Links the result to chromatogram (its quantities there deleted first with deleting): the old
   // chromatogram's columns go at once, the new one's come when the started operation ends without
   // being cancelled. False, with the result's error in error, when no operation started.
-  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error) override;
   // The same for a chromatogram group; its end is told in an alert ("Peptide quantification
   // cancelled." when cancelled).
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error) override;
   void unlinkFromAllChromatograms();
-  void unlinkFromChromatogramGroup();
+  void unlinkFromChromatogramGroup() override;
   // Deletes the result's quantities; the quantity columns are reloaded.
   void removeQuantifications();
 

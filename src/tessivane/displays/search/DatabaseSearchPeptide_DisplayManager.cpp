@@ -408,19 +408,7 @@ void DatabaseSearchPeptide_DisplayManager::createMolecularMarkerGroupWithComplet
   createMolecularMarkerGroupFrom(*result, false, std::move(completion));
 }
 
-// ---- Links to chromatograms
-
-bool DatabaseSearchPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
-                                  bool keepRetentionTimesStatic, Error* error) {
-  return resultLinks_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
-}
-
-bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
-                                                                  bool keepRetentionTimesStatic, Error* error) {
-  return resultLinks_.linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic, error);
-}
-
-void DatabaseSearchPeptide_DisplayManager::unlinkFromChromatogramGroup() { resultLinks_.unlinkFromChromatogramGroup(); }
+// ---- Quantities removed
 
 void DatabaseSearchPeptide_DisplayManager::removeQuantifications() { resultLinks_.removeQuantifications(); }
 

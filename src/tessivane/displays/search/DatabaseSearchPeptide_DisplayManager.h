@@ -124,11 +124,6 @@ public:
   static constexpr std::string_view urlEditorToolTip = "Paste the URL of the original database search";
   // The URL editor and the links to chromatograms.
   DatabaseSearchPeptideResultLinks& resultLinks() { return resultLinks_; }
-  // The same for a chromatogram group.
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
-                               Error* error) override;
-  using PeptideTable_DisplayManager::linkToChromatogramGroup;  // the ion groups' way, refused
-  void unlinkFromChromatogramGroup() override;
   void removeQuantifications() override;
 
   // ---- Retention times and peptide chromatograms (DatabaseSearchPeptideChromatograms)
@@ -179,8 +174,7 @@ protected:
   void quantityColumnsLaidOut() override;
   void quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) override;
 
-  bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
-                               Error* error) override;
+  PeptideGroupLinks& groupLinks() override { return resultLinks_; }
   std::string_view representedKind() const override { return "database search"; }
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;

@@ -131,7 +131,7 @@ PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() c
 Expected<bool> PeptideTable_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
                                                                bool keepRetentionTimesStatic) {
   return linkAnswer([&](Error* error) {
-    return linkGroupToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
+    return groupLinks().linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
   });
 }
 

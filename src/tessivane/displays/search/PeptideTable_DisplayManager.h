@@ -33,6 +33,7 @@
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
+#include "tessivane/displays/search/PeptideGroupLinks.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
 #include "tessivane/displays/search/PeptideTableChromatograms.h"
 #include "tessivane/displays/search/PeptideTableQuantities.h"
@@ -159,11 +160,16 @@ public:
   QWidget* chromatogramSelectorView() const { return chromatograms_.chromatogramSelectorView(); }
   static constexpr std::string_view retentionTimeColumn = PeptideTableChromatograms::retentionTimeColumn;
 
-  // ---- Links to runs
-  // A drop of the pane onto one of a run's panes links the group to the run (as
-  // linkGroupToChromatogram does); answers whether the link started, or the error it told.
+  // ---- Links to runs (each kind's PeptideGroupLinks)
+  // A drop of the pane onto one of a run's panes links the group to the run; answers whether the
+  // link started, or the error it told.
   Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
                                     bool keepRetentionTimesStatic) override;
+  // A drop onto a chromatogram group pane links the group to the run group.
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override {
+    return groupLinks().linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic, error);
+  }
   // The ways of linking an ion group or a marker group: no peptide table takes them.
   bool linkToChromatogram(Chromatogram*, bool) override { return false; }
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
@@ -178,7 +184,7 @@ public:
   // Determines the retention times of the selected peptides anew, in the background.
   virtual void deNovoRetentionTimeDeterminationOfSelectedPeptides() = 0;
   // Unlinks the group from its chromatogram group; the columns of its chromatograms go.
-  virtual void unlinkFromChromatogramGroup() = 0;
+  void unlinkFromChromatogramGroup() { groupLinks().unlinkFromChromatogramGroup(); }
 
   // ---- Isotope distributions
   static constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
@@ -236,10 +242,8 @@ protected:
   virtual std::string_view representedKind() const { return "group"; }
 
   // ---- What the two kinds of group answer ----
-  // Links the group to chromatogram (its quantities there deleted first with deleting); false,
-  // with the error in error, when no link was started.
-  virtual bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
-                                       Error* error) = 0;
+  // The kind's links of its group to runs.
+  virtual PeptideGroupLinks& groupLinks() = 0;
   virtual bool isRepresentableGroup(const ManagedObject* object) const = 0;
   virtual std::vector<ManagedObject*> peptidesOfGroup() const = 0;
   // The chromatograms whose deletion takes columns away: the group's own and its chromatogram group's.

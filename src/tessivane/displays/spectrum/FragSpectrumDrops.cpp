@@ -1,7 +1,6 @@
 #include "tessivane/displays/spectrum/FragSpectrumDrops.h"
 
-#include <QtCore/QMimeData>
-#include <QtGui/QDropEvent>
+#include <span>
 #include <typeinfo>
 
 #include "tessivane/displays/framework/PaneDropRouting.h"
@@ -10,7 +9,6 @@
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/DragInfo.h"
-#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 
@@ -30,10 +28,7 @@ bool isLinkageDrop(FragmentRules::DropType type) {
 FragSpectrumDrops::FragSpectrumDrops(FragSpectrum_Display& pane, Spectrum_DisplayManager& manager) : pane_(pane), manager_(manager) {}
 
 std::optional<FragmentRules::DropType> FragSpectrumDrops::dropTypeOf(const DragInfo& info) {
-  if (info.mimeData == nullptr) return std::nullopt;
-  for (const FragmentRules::DropType type : dropTypes)
-    if (info.mimeData->hasFormat(pasteboardType(FragmentRules::dropTypeName(type)))) return type;
-  return std::nullopt;
+  return firstOfferedType(info, std::span<const FragmentRules::DropType>(dropTypes), FragmentRules::dropTypeName);
 }
 
 std::uint32_t FragSpectrumDrops::draggingEntered(const DragInfo& info) {
@@ -53,7 +48,7 @@ bool FragSpectrumDrops::performDragOperation(const DragInfo& info) {
   pane_.closePopover();
   const std::optional<FragmentRules::DropType> type = dropTypeOf(info);
   DisplayPane* source = sourcePaneOf(info);
-  DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  DisplayPane_DisplayManager* sourceManager = sourceManagerOf(info);
   if (!type || sourceManager == nullptr || source == &pane_) return false;
   const std::optional<LinkKind> kind = FragmentRules::dropLinkKind(*type, info.sourceOperationMask);
   if (!kind) return false;
@@ -70,26 +65,15 @@ bool FragSpectrumDrops::performDragOperation(const DragInfo& info) {
 }
 
 bool FragSpectrumDrops::handleDragEvent(QEvent& event) {
-  switch (event.type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(&event);
-      const DragInfo info = dragInfoFromDropEvent(*drop, pane_);
-      // Other drags go on to the widgets around the pane (moving panes in their grid).
-      if (!dropTypeOf(info)) return false;
-      const bool accepted = event.type() == QEvent::Drop ? performDragOperation(info) : draggingEntered(info) == DragOperation::link;
-      if (accepted) {
-        drop->setDropAction(Qt::LinkAction);
-        drop->accept();
-      } else {
-        drop->ignore();
-      }
-      return true;
-    }
-    case QEvent::DragLeave: pane_.closePopover(); return false;
-    default: return false;
-  }
+  // Other drags go on to the spectrum pane's own drops and to the widgets around the pane (moving
+  // panes in their grid).
+  return routePaneDragEvent(event, pane_,
+                            {
+                                .offersPaneType = [](const DragInfo& info) { return dropTypeOf(info).has_value(); },
+                                .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+                                .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+                                .concludeDragOperation = {},
+                            });
 }
 
 }  // namespace tessivane

@@ -1,11 +1,10 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
 
-#include <QtCore/QMimeData>
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "stored/Chromatogram.h"
-#include "stored/MolecularReferenceGroup.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -17,7 +16,6 @@
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneDropRules.h"
 #include "tessivane/ui/DragInfo.h"
-#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 
@@ -25,10 +23,7 @@ namespace {
 namespace SpectrumDrops = SpectrumPaneDropRules;
 
 std::optional<SpectrumDrops::DropType> firstSpectrumPaneType(const DragInfo& info) {
-  if (info.mimeData == nullptr) return std::nullopt;
-  for (const SpectrumDrops::DropType type : SpectrumDrops::order())
-    if (info.mimeData->hasFormat(pasteboardType(SpectrumDrops::typeName(type)))) return type;
-  return std::nullopt;
+  return firstOfferedType(info, SpectrumDrops::order(), SpectrumDrops::typeName);
 }
 
 bool isRangeLinkage(SpectrumDrops::DropType type) {
@@ -54,7 +49,7 @@ bool SpectrumDisplayDrops::offersDropType(const DragInfo& info) { return firstSp
 std::uint32_t SpectrumDisplayDrops::draggingEntered(const DragInfo& info) {
   const std::optional<SpectrumDrops::DropType> type = firstSpectrumPaneType(info);
   DisplayPane* source = sourcePaneOf(info);
-  DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  DisplayPane_DisplayManager* sourceManager = sourceManagerOf(info);
   Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   const SpectrumDrops::HoverFacts facts{
       .sourceIsSpectrumPaneOtherThanThis =
@@ -73,29 +68,18 @@ bool SpectrumDisplayDrops::performDragOperation(const DragInfo& info) {
   pane_.closePopover();
   const std::optional<SpectrumDrops::DropType> type = firstSpectrumPaneType(info);
   DisplayPane* source = sourcePaneOf(info);
-  DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  DisplayPane_DisplayManager* sourceManager = sourceManagerOf(info);
   if (!type || sourceManager == nullptr) return false;
   Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   const bool option = ChromatogramDropRules::isOptionDrag(info.sourceOperationMask);
   const PaneRequests& requests = manager_.environment().requests();
   switch (*type) {
     case SpectrumDrops::DropType::labelFragmentIons: return performSequenceDrop(info);
-    case SpectrumDrops::DropType::molecularReferencesLinkage: {
-      if (run == nullptr) return false;
-      auto* group = dynamic_cast<MolecularReferenceGroup*>(ChromatogramDropFlows::shownStoredObject(*sourceManager));
-      if (!option && group == nullptr) return false;
-      requests.linkObjects({.relation = LinkObjectsRequest::Relation::referencesOfRun,
-                            .object = run,
-                            .linked = option ? nullptr : group});
-      pane_.displayTitleOfContent();
-      return !option;
-    }
+    case SpectrumDrops::DropType::molecularReferencesLinkage:
+      return ChromatogramDropFlows::dropReferences(requests, run, ChromatogramDropFlows::shownStoredObject(*sourceManager), option, pane_);
     case SpectrumDrops::DropType::proteinIDObjects:
     case SpectrumDrops::DropType::proteinObjects:
-      return ChromatogramDropFlows::dropNormProtein(requests, run,
-                                                    *type == SpectrumDrops::DropType::proteinIDObjects
-                                                        ? ChromatogramDropFlows::NormProteinKind::proteinID
-                                                        : ChromatogramDropFlows::NormProteinKind::protein,
+      return ChromatogramDropFlows::dropNormProtein(requests, run, ChromatogramDropFlows::normProteinKindOf(*type),
                                                     info.mimeData, option, &pane_);
     case SpectrumDrops::DropType::molecularMarkerGroupLinkage:
       return run != nullptr &&
@@ -119,14 +103,10 @@ bool SpectrumDisplayDrops::performDragOperation(const DragInfo& info) {
 }
 
 void SpectrumDisplayDrops::concludeDragOperation(const DragInfo& info) {
-  if (info.mimeData == nullptr) return;
-  for (const SpectrumDrops::DropType type : SpectrumDrops::order()) {
-    if (!SpectrumDrops::resetsCursorsAfterDrag(type) || !info.mimeData->hasFormat(pasteboardType(SpectrumDrops::typeName(type)))) continue;
-    // Qt keeps no cursor rectangles: the cursors go back to the default until the pointer moves.
-    pane_.unsetCursor();
-    if (DisplayPane* source = sourcePaneOf(info)) source->unsetCursor();
-    return;
-  }
+  const auto resetsCursors = [&info](SpectrumDrops::DropType type) {
+    return SpectrumDrops::resetsCursorsAfterDrag(type) && offersType(info, SpectrumDrops::typeName(type));
+  };
+  if (std::ranges::any_of(SpectrumDrops::order(), resetsCursors)) unsetCursorsAfterDrag(info, pane_);
 }
 
 bool SpectrumDisplayDrops::acceptsSequenceDrag(const DragInfo& info) const {

@@ -1,20 +1,17 @@
 #include "tessivane/displays/chromatogram/rules/ChromatogramPaneDropRules.h"
 
-#include <algorithm>
+#include "tessivane/displays/framework/rules/DropTypeTable.h"
 
 namespace tessivane::ChromatogramPaneDropRules {
 
 namespace {
 using enum DropType;
 using ChromatogramDropRules::accept;
+using ChromatogramDropRules::acceptedWhen;
 using ChromatogramDropRules::Hover;
 using ChromatogramDropRules::refuse;
 
-struct Named {
-  DropType type;
-  std::string_view name;
-};
-constexpr Named names[] = {
+constexpr DropTypeTable::Named<DropType> names[] = {
     {chromatogramLinkage, "ChromatogramLinkage"},
     {spectrumLinkage, "SpectrumLinkage"},
     {fragmentLinkage, "FragmentLinkage"},
@@ -33,49 +30,11 @@ constexpr Named names[] = {
     {proteinObjects, "ProteinObjects"},
     {precursorListGroup, "PrecursorListGroup"},
 };
-
-constexpr DropType hovers[] = {chromatogramLinkage,
-                               spectrumLinkage,
-                               fragmentLinkage,
-                               databaseSearchLinkage,
-                               databaseSearchPeptideLinkage,
-                               precursorLinkage,
-                               ionGroupLinkage,
-                               normIonGroup,
-                               mapLinkage,
-                               molecularReferencesLinkage,
-                               proteinGroupLinkage,
-                               markerFragmentGroup,
-                               chromatographicMatchSpectrum,
-                               molecularMarkerGroupLinkage,
-                               proteinIDObjects,
-                               proteinObjects,
-                               precursorListGroup};
-
-constexpr DropType drops[] = {chromatogramLinkage,
-                              spectrumLinkage,
-                              fragmentLinkage,
-                              precursorLinkage,
-                              databaseSearchLinkage,
-                              databaseSearchPeptideLinkage,
-                              ionGroupLinkage,
-                              normIonGroup,
-                              mapLinkage,
-                              molecularReferencesLinkage,
-                              proteinGroupLinkage,
-                              markerFragmentGroup,
-                              chromatographicMatchSpectrum,
-                              molecularMarkerGroupLinkage,
-                              proteinIDObjects,
-                              proteinObjects,
-                              precursorListGroup};
-
-Hover acceptedWhen(bool condition, std::string_view text) { return condition ? accept(text) : refuse(); }
+constexpr auto hovers = DropTypeTable::typesOf(names);
+constexpr auto drops = DropTypeTable::movedBefore(hovers, precursorLinkage, databaseSearchLinkage);
 }  // namespace
 
-std::string_view typeName(DropType type) {
-  return std::find_if(std::begin(names), std::end(names), [type](const Named& named) { return named.type == type; })->name;
-}
+std::string_view typeName(DropType type) { return DropTypeTable::nameOf(names, type); }
 
 std::span<const DropType> hoverOrder() { return hovers; }
 std::span<const DropType> dropOrder() { return drops; }

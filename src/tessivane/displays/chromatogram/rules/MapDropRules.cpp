@@ -1,20 +1,17 @@
 #include "tessivane/displays/chromatogram/rules/MapDropRules.h"
 
-#include <algorithm>
+#include "tessivane/displays/framework/rules/DropTypeTable.h"
 
 namespace tessivane::MapDropRules {
 
 namespace {
 using enum DropType;
 using ChromatogramDropRules::accept;
+using ChromatogramDropRules::acceptedWhen;
 using ChromatogramDropRules::Hover;
 using ChromatogramDropRules::refuse;
 
-struct Named {
-  DropType type;
-  std::string_view name;
-};
-constexpr Named names[] = {
+constexpr DropTypeTable::Named<DropType> names[] = {
     {chromatogramLinkage, "ChromatogramLinkage"},
     {spectrumLinkage, "SpectrumLinkage"},
     {precursorLinkage, "PrecursorLinkage"},
@@ -33,51 +30,13 @@ constexpr Named names[] = {
     {databaseSearchJoinLinkage, "DatabaseSearchJoinLinkage"},
     {precursorListGroup, "PrecursorListGroup"},
 };
-
-constexpr DropType drops[] = {chromatogramLinkage,
-                              spectrumLinkage,
-                              precursorLinkage,
-                              databaseSearchLinkage,
-                              databaseSearchPeptideLinkage,
-                              ionGroupLinkage,
-                              normIonGroup,
-                              mapLinkage,
-                              molecularReferencesLinkage,
-                              proteinIDObjects,
-                              proteinObjects,
-                              proteinGroupLinkage,
-                              markerFragmentGroup,
-                              molecularMarkerGroupLinkage,
-                              databaseSearchJoinPeptideLinkage,
-                              databaseSearchJoinLinkage,
-                              precursorListGroup};
-
-constexpr DropType hovers[] = {spectrumLinkage,
-                               chromatogramLinkage,
-                               precursorLinkage,
-                               databaseSearchLinkage,
-                               databaseSearchPeptideLinkage,
-                               ionGroupLinkage,
-                               normIonGroup,
-                               mapLinkage,
-                               molecularReferencesLinkage,
-                               proteinIDObjects,
-                               proteinObjects,
-                               proteinGroupLinkage,
-                               markerFragmentGroup,
-                               molecularMarkerGroupLinkage,
-                               databaseSearchJoinPeptideLinkage,
-                               databaseSearchJoinLinkage,
-                               precursorListGroup};
+constexpr auto drops = DropTypeTable::typesOf(names);
+constexpr auto hovers = DropTypeTable::movedBefore(drops, spectrumLinkage, chromatogramLinkage);
 
 constexpr std::string_view linkingSpectrumAndMap = "Linking spectrum and map";
-
-Hover acceptedWhen(bool condition, std::string_view text) { return condition ? accept(text) : refuse(); }
 }  // namespace
 
-std::string_view typeName(DropType type) {
-  return std::find_if(std::begin(names), std::end(names), [type](const Named& named) { return named.type == type; })->name;
-}
+std::string_view typeName(DropType type) { return DropTypeTable::nameOf(names, type); }
 
 std::span<const DropType> dropOrder() { return drops; }
 std::span<const DropType> hoverOrder() { return hovers; }

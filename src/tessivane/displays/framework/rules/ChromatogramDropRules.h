@@ -30,6 +30,7 @@ struct Hover {
 };
 constexpr Hover accept(std::string_view text) { return Hover{true, text, false}; }
 constexpr Hover refuse() { return Hover{}; }
+constexpr Hover acceptedWhen(bool condition, std::string_view text) { return condition ? accept(text) : refuse(); }
 
 // ---- The retention time question
 inline constexpr std::string_view retentionQuestionMessage = "Measure retention times locally or keep them static ?";

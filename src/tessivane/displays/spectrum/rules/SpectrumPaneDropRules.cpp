@@ -1,20 +1,17 @@
 #include "tessivane/displays/spectrum/rules/SpectrumPaneDropRules.h"
 
-#include <algorithm>
+#include "tessivane/displays/framework/rules/DropTypeTable.h"
 
 namespace tessivane::SpectrumPaneDropRules {
 
 namespace {
 using enum DropType;
 using ChromatogramDropRules::accept;
+using ChromatogramDropRules::acceptedWhen;
 using ChromatogramDropRules::Hover;
 using ChromatogramDropRules::refuse;
 
-struct Named {
-  DropType type;
-  std::string_view name;
-};
-constexpr Named names[] = {
+constexpr DropTypeTable::Named<DropType> names[] = {
     {chromatogramLinkage, "ChromatogramLinkage"},
     {spectrumLinkage, "SpectrumLinkage"},
     {fragmentLinkage, "FragmentLinkage"},
@@ -25,18 +22,11 @@ constexpr Named names[] = {
     {proteinObjects, "ProteinObjects"},
     {molecularMarkerGroupLinkage, "MolecularMarkerGroupLinkage"},
 };
-constexpr DropType types[] = {chromatogramLinkage,        spectrumLinkage,  fragmentLinkage,
-                              labelFragmentIons,          mapLinkage,       molecularReferencesLinkage,
-                              proteinIDObjects,           proteinObjects,   molecularMarkerGroupLinkage};
-
+constexpr auto types = DropTypeTable::typesOf(names);
 constexpr std::string_view linkingRanges = "Linking the display ranges";
-
-Hover acceptedWhen(bool condition, std::string_view text) { return condition ? accept(text) : refuse(); }
 }  // namespace
 
-std::string_view typeName(DropType type) {
-  return std::find_if(std::begin(names), std::end(names), [type](const Named& named) { return named.type == type; })->name;
-}
+std::string_view typeName(DropType type) { return DropTypeTable::nameOf(names, type); }
 
 std::span<const DropType> order() { return types; }
 
