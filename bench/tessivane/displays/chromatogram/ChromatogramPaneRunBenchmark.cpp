@@ -41,6 +41,7 @@
 #include "support/ImportedBenchStore.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/GestureTracker.h"
@@ -184,7 +185,7 @@ BENCHMARK(BM_TenWindowTraceDrawn)->Unit(benchmark::kMillisecond)->Iterations(10)
 
 void BM_TotalIonTraceRedrawn(benchmark::State& state) {
   PaneBench& bench = paneBench();
-  bench.pane->displayTotalIonChromatogramWithChromatogram(bench.run);
+  bench.pane->reconstruction().displayTotalIonChromatogramWithChromatogram(bench.run);
   DrawContainer* curve = bench.pane->layers().viewOfSpectrum();
   QImage image(curve->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
@@ -199,7 +200,7 @@ BENCHMARK(BM_TotalIonTraceRedrawn)->Unit(benchmark::kMillisecond)->Iterations(50
 
 void BM_HeldArrowStepInTrace(benchmark::State& state) {
   PaneBench& bench = paneBench();
-  bench.pane->displayTotalIonChromatogramWithChromatogram(bench.run);
+  bench.pane->reconstruction().displayTotalIonChromatogramWithChromatogram(bench.run);
   bench.manager->drawSpectrum();
   auto spectrumManager = makeManager<Spectrum_DisplayManager>(
       paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), spectrumAtTimePoint(*bench.run, 30.0));

@@ -1,5 +1,7 @@
-// ChromSpectrum_Display - what the pane shows: the run's stored traces, a given trace, and traces
-// reconstructed in the background under a tinted front layer.
+// ChromSpectrumReconstruction - what the chromatogram pane shows: the run's stored traces, a given
+// trace, and traces reconstructed in the background under a tinted front layer.
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
@@ -20,10 +22,8 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "platform/store/ManagedObjectID.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
-#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
@@ -42,6 +42,7 @@
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/ChromatogramTraceRules.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -61,14 +62,9 @@ constexpr double peptidePeakThreshold = 0.5;
 constexpr double peptideIsotopeThreshold = 0.5;
 constexpr std::int64_t peptideChromatogramErrorCode = DisplaysErrorCodes::code("peptideChromatogramNotShown");
 
-void enqueueOnMainQueue(std::shared_ptr<Operation> operation) {
-  ignoreResult(MainQueue::shared().addOperation(std::move(operation)),
+void enqueueOn(MainQueue& queue, std::shared_ptr<Operation> operation) {
+  ignoreResult(queue.addOperation(std::move(operation)),
                "the main queue refuses operations only while the process ends");
-}
-
-// A caller's operation runs also when no reconstruction starts, so that what waits for it goes on.
-void runCallersCompletion(const std::shared_ptr<Operation>& completion) {
-  if (completion != nullptr) enqueueOnMainQueue(completion);
 }
 
 IsotopePeakExtension windowOf(Interval mz) {
@@ -138,51 +134,56 @@ std::string textOfField(const QWidget& sheet, int tag) {
 
 }  // namespace
 
-ReportSink& ChromSpectrum_Display::reportSink() const {
-  if (reportSink_ != nullptr) return *reportSink_;
-  const Chromatogram* run = chromatogram();
-  return reportSinkOf(run != nullptr ? run->managedObjectContext() : nullptr);
+ChromSpectrumReconstruction::ChromSpectrumReconstruction(ChromSpectrum_Display& pane)
+    : pane_(pane), starter_(storedChromatogramReconstructionStarter()) {}
+
+MainQueue& ChromSpectrumReconstruction::mainQueue() const {
+  return pane_.paneEnvironment().mainThreadQueue();
+}
+
+void ChromSpectrumReconstruction::runCallersCompletion(const std::shared_ptr<Operation>& completion) const {
+  if (completion != nullptr) enqueueOn(mainQueue(), completion);
 }
 
 // ---- Stored and given traces
 
-void ChromSpectrum_Display::showStoredTrace(ChromatogramSpectrum* trace, MapMarker mapMarker) {
-  SpectrumView* view = spectrumDisplayManager().spectrumView();
+void ChromSpectrumReconstruction::showStoredTrace(ChromatogramSpectrum* trace, MapMarker mapMarker) {
+  SpectrumView* view = pane_.spectrumDisplayManager().spectrumView();
   if (trace == nullptr || view == nullptr) return;
   view->setSpectrum(trace);
-  spectrumDisplayManager().drawSpectrum();
-  displayTitleOfContent();
+  pane_.spectrumDisplayManager().drawSpectrum();
+  pane_.displayTitleOfContent();
   if (mapMarker == MapMarker::refreshed) refreshMapLinkMarker();
 }
 
-void ChromSpectrum_Display::displayTotalIonChromatogramWithChromatogram(Chromatogram* run) {
-  if (run == nullptr) run = chromatogram();
+void ChromSpectrumReconstruction::displayTotalIonChromatogramWithChromatogram(Chromatogram* run) {
+  if (run == nullptr) run = pane_.chromatogram();
   if (run != nullptr) showStoredTrace(totalIonChromatogram(*run), MapMarker::refreshed);
 }
 
-void ChromSpectrum_Display::displayBasePeakChromatogramWithChromatogram(Chromatogram* run) {
-  if (run == nullptr) run = chromatogram();
+void ChromSpectrumReconstruction::displayBasePeakChromatogramWithChromatogram(Chromatogram* run) {
+  if (run == nullptr) run = pane_.chromatogram();
   if (run != nullptr) showStoredTrace(basePeakChromatogram(*run), MapMarker::refreshed);
 }
 
-void ChromSpectrum_Display::displayTotalIonFragmentChromatogramWithChromatogram(Chromatogram* run) {
-  if (run == nullptr) run = chromatogram();
+void ChromSpectrumReconstruction::displayTotalIonFragmentChromatogramWithChromatogram(Chromatogram* run) {
+  if (run == nullptr) run = pane_.chromatogram();
   if (run != nullptr && run->parallelFragmentation().value_or(false))
     showStoredTrace(totalFragmentIonChromatogram(*run), MapMarker::left);
 }
 
-void ChromSpectrum_Display::displayBasePeakFragmentChromatogramWithChromatogram(Chromatogram* run) {
-  if (run == nullptr) run = chromatogram();
+void ChromSpectrumReconstruction::displayBasePeakFragmentChromatogramWithChromatogram(Chromatogram* run) {
+  if (run == nullptr) run = pane_.chromatogram();
   if (run != nullptr && run->parallelFragmentation().value_or(false))
     showStoredTrace(basePeakFragmentChromatogram(*run), MapMarker::left);
 }
 
-void ChromSpectrum_Display::displayNullSpectrum() {
-  if (Chromatogram* run = chromatogram()) showEmptyTraceOf(*run);
+void ChromSpectrumReconstruction::displayNullSpectrum() {
+  if (Chromatogram* run = pane_.chromatogram()) showEmptyTraceOf(*run);
 }
 
-ChromatogramSpectrum* ChromSpectrum_Display::showEmptyTraceOf(Chromatogram& run) {
-  Spectrum_DisplayManager& manager = spectrumDisplayManager();
+ChromatogramSpectrum* ChromSpectrumReconstruction::showEmptyTraceOf(Chromatogram& run) {
+  Spectrum_DisplayManager& manager = pane_.spectrumDisplayManager();
   SpectrumView* view = manager.spectrumView();
   ChromatogramSpectrum* trace = view != nullptr ? nullChromatogram(run) : nullptr;
   if (trace == nullptr) return nullptr;
@@ -192,40 +193,42 @@ ChromatogramSpectrum* ChromSpectrum_Display::showEmptyTraceOf(Chromatogram& run)
     manager.drawSpectrum();
   else
     manager.drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), true);
-  displayTitleOfContent();
+  pane_.displayTitleOfContent();
   return trace;
 }
 
-void ChromSpectrum_Display::displayChromatogramSpectrum(ChromatogramSpectrum* trace) {
-  if (trace != nullptr) displaySpectrum(trace);
+void ChromSpectrumReconstruction::displayChromatogramSpectrum(ChromatogramSpectrum* trace) {
+  if (trace != nullptr) pane_.displaySpectrum(trace);
 }
 
 // ---- Reconstructed traces
 
-void ChromSpectrum_Display::displayChromatogramFromXToX(double fromX, double toX, std::optional<double> aroundTimePoint,
-                                                        std::shared_ptr<Operation> completion) {
-  startSingleWindow(chromatogram(), fromX, toX, nullptr, false, aroundTimePoint, std::move(completion));
+void ChromSpectrumReconstruction::displayChromatogramFromXToX(double fromX, double toX,
+                                                              std::optional<double> aroundTimePoint,
+                                                              std::shared_ptr<Operation> completion) {
+  startSingleWindow(pane_.chromatogram(), fromX, toX, nullptr, false, aroundTimePoint, std::move(completion));
 }
 
-void ChromSpectrum_Display::displayFragmentChromatogramFromXToX(double fromX, double toX, PrecursorSelection* precursor,
-                                                                std::optional<double> aroundTimePoint,
-                                                                std::shared_ptr<Operation> completion) {
-  startSingleWindow(chromatogram(), fromX, toX, precursor, true, aroundTimePoint, std::move(completion));
+void ChromSpectrumReconstruction::displayFragmentChromatogramFromXToX(double fromX, double toX,
+                                                                      PrecursorSelection* precursor,
+                                                                      std::optional<double> aroundTimePoint,
+                                                                      std::shared_ptr<Operation> completion) {
+  startSingleWindow(pane_.chromatogram(), fromX, toX, precursor, true, aroundTimePoint, std::move(completion));
 }
 
-void ChromSpectrum_Display::displayMZChromatogramWithChromatogram(Chromatogram* run, double fromX, double toX,
-                                                                  std::optional<double> aroundTimePoint,
-                                                                  std::shared_ptr<Operation> completion) {
+void ChromSpectrumReconstruction::displayMZChromatogramWithChromatogram(Chromatogram* run, double fromX, double toX,
+                                                                        std::optional<double> aroundTimePoint,
+                                                                        std::shared_ptr<Operation> completion) {
   if (run != nullptr)
-    if (ChromatogramSpectrum* shown = shownTrace()) shown->setChromatogramDerived(run);
-  startSingleWindow(run != nullptr ? run : chromatogram(), fromX, toX, nullptr, false, aroundTimePoint,
+    if (ChromatogramSpectrum* shown = pane_.shownTrace()) shown->setChromatogramDerived(run);
+  startSingleWindow(run != nullptr ? run : pane_.chromatogram(), fromX, toX, nullptr, false, aroundTimePoint,
                     std::move(completion));
 }
 
-void ChromSpectrum_Display::startSingleWindow(Chromatogram* run, double fromX, double toX,
-                                              PrecursorSelection* precursor, bool fragment,
-                                              std::optional<double> aroundTimePoint,
-                                              std::shared_ptr<Operation> completion) {
+void ChromSpectrumReconstruction::startSingleWindow(Chromatogram* run, double fromX, double toX,
+                                                    PrecursorSelection* precursor, bool fragment,
+                                                    std::optional<double> aroundTimePoint,
+                                                    std::shared_ptr<Operation> completion) {
   if (run == nullptr) {
     logInfo(displaysLogCategory, "No chromatogram was extracted: the pane shows no trace of a run.");
     runCallersCompletion(completion);
@@ -251,11 +254,9 @@ void ChromSpectrum_Display::startSingleWindow(Chromatogram* run, double fromX, d
   startReconstruction(std::move(start));
 }
 
-void ChromSpectrum_Display::displayPeptideChromatogramWithChromatogram(Chromatogram* run, std::optional<double> mass,
-                                                                       std::int64_t chargeState,
-                                                                       double degreeOf18OLabel,
-                                                                       std::optional<double> aroundTimePoint,
-                                                                       std::shared_ptr<Operation> completion) {
+void ChromSpectrumReconstruction::displayPeptideChromatogramWithChromatogram(
+    Chromatogram* run, std::optional<double> mass, std::int64_t chargeState, double degreeOf18OLabel,
+    std::optional<double> aroundTimePoint, std::shared_ptr<Operation> completion) {
   std::shared_ptr<const SpectrumModel> model = run != nullptr ? run->spectrumModel() : nullptr;
   if (model == nullptr || !mass || !std::isfinite(*mass) || chargeState == 0) {
     logInfo(displaysLogCategory,
@@ -272,10 +273,11 @@ void ChromSpectrum_Display::displayPeptideChromatogramWithChromatogram(Chromatog
                    : peptide.isotopePeakExtensionsForPeptideMass(mass, chargeState, peptidePeakThreshold,
                                                                  peptideIsotopeThreshold, nullptr);
   if (!windows) {
-    const Error error = customErrorWithDomainCodeErrorMessage(windows.error(), std::string(tessivaneErrorDomain),
-                                                              peptideChromatogramErrorCode,
-                                                              std::string(peptideChromatogramErrorMessage));
-    presentErrorWithMessage(error, std::string(peptideChromatogramErrorMessage), reportSink());
+    const Error error = customErrorWithDomainCodeErrorMessage(
+        windows.error(), std::string(tessivaneErrorDomain), peptideChromatogramErrorCode,
+        std::string(ChromSpectrum_Display::peptideChromatogramErrorMessage));
+    presentErrorWithMessage(error, std::string(ChromSpectrum_Display::peptideChromatogramErrorMessage),
+                            pane_.reportSink());
     runCallersCompletion(completion);
     return;
   }
@@ -301,9 +303,9 @@ void ChromSpectrum_Display::displayPeptideChromatogramWithChromatogram(Chromatog
   startReconstruction(std::move(start));
 }
 
-void ChromSpectrum_Display::displayChromatogramFromXRanges(std::vector<Interval> windows,
-                                                           std::optional<Interval> timeRange) {
-  Chromatogram* run = chromatogram();
+void ChromSpectrumReconstruction::displayChromatogramFromXRanges(std::vector<Interval> windows,
+                                                                 std::optional<Interval> timeRange) {
+  Chromatogram* run = pane_.chromatogram();
   const std::vector<Interval> sorted = sortedMzWindows(usableWindows(windows));
   if (run == nullptr || sorted.empty()) {
     logInfo(displaysLogCategory, "No chromatogram of several windows was extracted: no run or no windows.");
@@ -321,11 +323,11 @@ void ChromSpectrum_Display::displayChromatogramFromXRanges(std::vector<Interval>
   startReconstruction(std::move(start));
 }
 
-void ChromSpectrum_Display::displayFragmentChromatogramFromXRanges(std::vector<Interval> windows,
-                                                                   std::optional<Interval> timeRange,
-                                                                   PrecursorSelection* precursor,
-                                                                   std::shared_ptr<Operation> completion) {
-  Chromatogram* run = chromatogram();
+void ChromSpectrumReconstruction::displayFragmentChromatogramFromXRanges(std::vector<Interval> windows,
+                                                                         std::optional<Interval> timeRange,
+                                                                         PrecursorSelection* precursor,
+                                                                         std::shared_ptr<Operation> completion) {
+  Chromatogram* run = pane_.chromatogram();
   const std::vector<Interval> sorted = sortedMzWindows(usableWindows(windows));
   if (run == nullptr || run->fragmentSpectrumModel() == nullptr || sorted.empty()) {
     logInfo(displaysLogCategory,
@@ -346,10 +348,9 @@ void ChromSpectrum_Display::displayFragmentChromatogramFromXRanges(std::vector<I
   startReconstruction(std::move(start));
 }
 
-void ChromSpectrum_Display::displayFragmentIonsChromatogramWithChromatogram(Chromatogram* run,
-                                                                            MarkerFragmentGroup* group,
-                                                                            std::optional<double> aroundTimePoint,
-                                                                            std::shared_ptr<Operation> completion) {
+void ChromSpectrumReconstruction::displayFragmentIonsChromatogramWithChromatogram(
+    Chromatogram* run, MarkerFragmentGroup* group, std::optional<double> aroundTimePoint,
+    std::shared_ptr<Operation> completion) {
   std::shared_ptr<const SpectrumModel> model = run != nullptr ? run->fragmentSpectrumModel() : nullptr;
   if (group == nullptr || model == nullptr || !run->parallelFragmentation().value_or(false)) {
     logInfo(displaysLogCategory,
@@ -385,51 +386,54 @@ void ChromSpectrum_Display::displayFragmentIonsChromatogramWithChromatogram(Chro
 
 // ---- The chromatogram sheet
 
-void ChromSpectrum_Display::displayChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet) {
+void ChromSpectrumReconstruction::displayChromatogramFromPanelWithChromatogram(Chromatogram* run,
+                                                                               const QWidget& sheet) {
   displayFromPanel(run, sheet, false);
 }
 
-void ChromSpectrum_Display::displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run,
-                                                                                 const QWidget& sheet) {
+void ChromSpectrumReconstruction::displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run,
+                                                                                       const QWidget& sheet) {
   displayFromPanel(run, sheet, true);
 }
 
-void ChromSpectrum_Display::displayChromatogramPanel(Chromatogram* run, bool fragment) {
+void ChromSpectrumReconstruction::displayChromatogramPanel(Chromatogram* run, bool fragment) {
   if (run == nullptr || run->managedObjectContext() == nullptr) return;
   const SharedSheets::ChromatogramForm form =
       fragment ? SharedSheets::ChromatogramForm::fragment : SharedSheets::ChromatogramForm::chromatogram;
   // The run is looked up again when the sheet ends: it may have gone while the sheet was open.
   SharedSheets::shared().begin(
-      SharedSheets::Sheet::chromatogram, window(), UserDefaults::standard().boolForKey("displayInfoMessages"),
-      [pane = QPointer<ChromSpectrum_Display>(this), context = run->managedObjectContext(), runID = run->objectID(),
+      SharedSheets::Sheet::chromatogram, pane_.window(), UserDefaults::standard().boolForKey("displayInfoMessages"),
+      [pane = QPointer<ChromSpectrum_Display>(&pane_), context = run->managedObjectContext(), runID = run->objectID(),
        fragment](int returnCode, const QDialog& sheet) {
         if (pane == nullptr) return;
         auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
-        pane->showChromatogramSheetResult(chosen, returnCode, fragment, sheet);
+        pane->reconstruction().showChromatogramSheetResult(chosen, returnCode, fragment, sheet);
       },
       form);
 }
 
-void ChromSpectrum_Display::showChromatogramSheetResult(Chromatogram* run, int returnCode, bool fragment,
-                                                        const QWidget& sheet) {
+void ChromSpectrumReconstruction::showChromatogramSheetResult(Chromatogram* run, int returnCode, bool fragment,
+                                                              const QWidget& sheet) {
   if (run == nullptr) return;
   switch (returnCode) {
     case SharedSheets::executeCode:
       displayFromPanel(run, sheet, fragment);
       break;
     case SharedSheets::basePeakCode:
-      fragment ? displayBasePeakFragmentChromatogramWithChromatogram(run) : displayBasePeakChromatogramWithChromatogram(run);
+      fragment ? displayBasePeakFragmentChromatogramWithChromatogram(run)
+               : displayBasePeakChromatogramWithChromatogram(run);
       break;
     case SharedSheets::totalIonCode:
-      fragment ? displayTotalIonFragmentChromatogramWithChromatogram(run) : displayTotalIonChromatogramWithChromatogram(run);
+      fragment ? displayTotalIonFragmentChromatogramWithChromatogram(run)
+               : displayTotalIonChromatogramWithChromatogram(run);
       break;
     default:
       break;
   }
 }
 
-ChromSpectrum_Display* ChromSpectrum_Display::chromatogramPaneForSheet(Spectrum_Display& requester, Chromatogram& run,
-                                                                      bool fragment) {
+ChromSpectrum_Display* ChromSpectrumReconstruction::chromatogramPaneForSheet(Spectrum_Display& requester,
+                                                                             Chromatogram& run, bool fragment) {
   if (typeid(requester) == typeid(ChromSpectrum_Display)) return static_cast<ChromSpectrum_Display*>(&requester);
   const LinkKind kind = fragment ? LinkKind::ChromFragSpec : LinkKind::ChromSpec;
   if (const std::shared_ptr<Link> link = firstLinkOfKind(requester.spectrumDisplayManager().viewLinks(), kind))
@@ -438,16 +442,17 @@ ChromSpectrum_Display* ChromSpectrum_Display::chromatogramPaneForSheet(Spectrum_
   return dynamic_cast<ChromSpectrum_Display*>(insertPaneBelow(requester, placeholder));
 }
 
-Spectrum_Display* ChromSpectrum_Display::spectrumSheetTarget(Chromatogram& run) {
-  if (const std::shared_ptr<Link> link = firstLinkOfKind(spectrumDisplayManager().viewLinks(), LinkKind::ChromSpec))
+Spectrum_Display* ChromSpectrumReconstruction::spectrumSheetTarget(Chromatogram& run) {
+  if (const std::shared_ptr<Link> link =
+          firstLinkOfKind(pane_.spectrumDisplayManager().viewLinks(), LinkKind::ChromSpec))
     if (Spectrum_Display* partner = linkedPaneOfClass<Spectrum_Display>(*link)) return partner;
-  return dynamic_cast<Spectrum_Display*>(insertLinkedPaneBelow(*this, nullSpectrum(run), LinkKind::ChromSpec));
+  return dynamic_cast<Spectrum_Display*>(insertLinkedPaneBelow(pane_, nullSpectrum(run), LinkKind::ChromSpec));
 }
 
-void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment) {
+void ChromSpectrumReconstruction::displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment) {
   if (run == nullptr) return;
   const Spectrum* first = fragment ? static_cast<const Spectrum*>(firstFragmentSpectrum(*run)) : firstSpectrum(*run);
-  SpectrumView* view = spectrumDisplayManager().spectrumView();
+  SpectrumView* view = pane_.spectrumDisplayManager().spectrumView();
   ManagedObjectContext* context = run->managedObjectContext();
   if (first == nullptr || view == nullptr || context == nullptr) {
     logInfo(displaysLogCategory,
@@ -457,8 +462,8 @@ void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& s
   ChromatogramSpectrum* trace = insertEmptyPanelTrace(*run, *first, fragment);
   if (trace == nullptr) return;
   view->setSpectrum(trace);
-  spectrumDisplayManager().drawSpectrum();
-  displayTitleOfContent();
+  pane_.spectrumDisplayManager().drawSpectrum();
+  pane_.displayTitleOfContent();
   ignoreResult(context->processPendingChanges(),
                "a delete rule that refuses fails the next save, where it is reported");
 
@@ -470,8 +475,9 @@ void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& s
   std::shared_ptr<const SpectrumModel> model = first->spectrumModel();
   const double gridStart = model != nullptr ? model->xForIndex(0) : 0.0;
   const MzRange range = panelMzRange(
-      PanelFields{textOfField(sheet, lowerMzFieldTag), textOfField(sheet, upperMzFieldTag),
-                  textOfField(sheet, peakMzFieldTag)},
+      PanelFields{textOfField(sheet, ChromSpectrum_Display::lowerMzFieldTag),
+                  textOfField(sheet, ChromSpectrum_Display::upperMzFieldTag),
+                  textOfField(sheet, ChromSpectrum_Display::peakMzFieldTag)},
       gridStart,
       [&model](double peak) { return model != nullptr ? model->peakExtensionWithMaximumAtX(peak) : std::nullopt; });
   trace->setSelectionInfo(selectionInfoOfWindows(std::vector<Interval>{{range.lower, range.upper - range.lower}}));
@@ -482,8 +488,8 @@ void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& s
 }
 
 // A new stored trace of run with the four points of the empty panel trace in a file of its own.
-ChromatogramSpectrum* ChromSpectrum_Display::insertEmptyPanelTrace(Chromatogram& run, const Spectrum& first,
-                                                                   bool fragment) {
+ChromatogramSpectrum* ChromSpectrumReconstruction::insertEmptyPanelTrace(Chromatogram& run, const Spectrum& first,
+                                                                         bool fragment) {
   Expected<ChromatogramSpectrum*> made =
       run.managedObjectContext()->insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
   if (!made) {
@@ -510,12 +516,12 @@ ChromatogramSpectrum* ChromSpectrum_Display::insertEmptyPanelTrace(Chromatogram&
 
 // ---- The start of a reconstruction and its end
 
-void ChromSpectrum_Display::cancelRunningReconstruction() {
-  const std::shared_ptr<Operation>& running = spectrumDisplayManager().reconstructionOperation();
+void ChromSpectrumReconstruction::cancelRunningReconstruction() {
+  const std::shared_ptr<Operation>& running = pane_.spectrumDisplayManager().reconstructionOperation();
   if (running != nullptr && !running->isFinished()) running->cancel();
 }
 
-void ChromSpectrum_Display::startReconstruction(TraceStart start) {
+void ChromSpectrumReconstruction::startReconstruction(TraceStart start) {
   if (start.cancelsRunning) cancelRunningReconstruction();
   ChromatogramSpectrum* trace = showEmptyTraceOf(*start.run);
   if (trace == nullptr) {
@@ -531,30 +537,32 @@ void ChromSpectrum_Display::startReconstruction(TraceStart start) {
   if (start.completion != nullptr) {
     ignoreResult(ending->addDependency(start.completion),
                  "an operation not yet added cannot have finished, so the dependency holds");
-    enqueueOnMainQueue(ending);
+    enqueueOn(mainQueue(), ending);
     handed = start.completion;
   }
   if (start.infoLayer == InfoLayer::cleared) clearInfoLayerFeedback();
 
-  QPointer<ChromSpectrum_Display> pane(this);
-  ChromatogramDisplayBlock display = [pane, traceID = trace->objectID()](
+  QPointer<ChromSpectrum_Display> pane(&pane_);
+  // The points may come on another thread, which reads neither the pane nor its environment.
+  MainQueue* queue = &mainQueue();
+  ChromatogramDisplayBlock display = [pane, queue, traceID = trace->objectID()](
                                          const std::string& name, const std::vector<double>& times,
                                          const std::vector<double>& intensities, double deltaXMin) {
     auto show = [pane, traceID, name, times, intensities, deltaXMin] {
-      if (pane != nullptr) pane->showReconstructedPoints(traceID, name, times, intensities, deltaXMin);
+      if (pane != nullptr) pane->reconstruction().showReconstructedPoints(traceID, name, times, intensities, deltaXMin);
     };
-    if (MainQueue::shared().isMainThread())
+    if (queue->isMainThread())
       show();
     else
-      enqueueOnMainQueue(std::make_shared<BlockOperation>(std::move(show)));
+      enqueueOn(*queue, std::make_shared<BlockOperation>(std::move(show)));
   };
   std::shared_ptr<Operation> operation = starter_(*start.run, std::move(start.request), std::move(display), handed);
-  spectrumDisplayManager().setReconstructionOperation(operation);
+  pane_.spectrumDisplayManager().setReconstructionOperation(operation);
   // Nothing started: the handed operation was not queued, and the tint ends with it.
-  if (operation == nullptr) enqueueOnMainQueue(handed);
+  if (operation == nullptr) enqueueOn(mainQueue(), handed);
 }
 
-void ChromSpectrum_Display::fillNewTrace(ChromatogramSpectrum& trace, const TraceStart& start) {
+void ChromSpectrumReconstruction::fillNewTrace(ChromatogramSpectrum& trace, const TraceStart& start) {
   trace.setChromatogramDerived(start.run);
   trace.setPolarity(start.run->spectrumPolarity());
   trace.setStartX2(start.windowStart);
@@ -567,13 +575,13 @@ void ChromSpectrum_Display::fillNewTrace(ChromatogramSpectrum& trace, const Trac
   }
   trace.setSelectionInfo(start.selectionInfo);
   if (start.spectrumName) trace.setSpectrumName(*start.spectrumName);
-  displayTitleOfContent();
+  pane_.displayTitleOfContent();
 }
 
 // The feedback of the former trace (integration marks) goes; the bands of linked spectra stay, since
 // their links still name them.
-void ChromSpectrum_Display::clearInfoLayerFeedback() {
-  DrawContainer* layer = spectrumDisplayManager().infoDisplayManager().viewIfLoaded();
+void ChromSpectrumReconstruction::clearInfoLayerFeedback() {
+  DrawContainer* layer = pane_.spectrumDisplayManager().infoDisplayManager().viewIfLoaded();
   if (layer == nullptr) return;
   auto& groups = layer->managedDrawElements();
   for (auto group = groups.begin(); group != groups.end();)
@@ -581,44 +589,45 @@ void ChromSpectrum_Display::clearInfoLayerFeedback() {
   layer->update();
 }
 
-std::shared_ptr<Operation> ChromSpectrum_Display::tintEnd(MapMarker mapMarker) {
-  QPointer<ChromSpectrum_Display> pane(this);
+std::shared_ptr<Operation> ChromSpectrumReconstruction::tintEnd(MapMarker mapMarker) {
+  QPointer<ChromSpectrum_Display> pane(&pane_);
   auto end = [pane, mapMarker] {
     if (pane == nullptr) return;
-    pane->setReconstructionTint(false);
-    if (mapMarker == MapMarker::refreshed) pane->refreshMapLinkMarker();
+    pane->reconstruction().setReconstructionTint(false);
+    if (mapMarker == MapMarker::refreshed) pane->reconstruction().refreshMapLinkMarker();
   };
-  return std::make_shared<BlockOperation>([end] {
-    if (MainQueue::shared().isMainThread())
+  MainQueue* queue = &mainQueue();
+  return std::make_shared<BlockOperation>([end, queue] {
+    if (queue->isMainThread())
       end();
     else
-      enqueueOnMainQueue(std::make_shared<BlockOperation>(end));
+      enqueueOn(*queue, std::make_shared<BlockOperation>(end));
   });
 }
 
-void ChromSpectrum_Display::showReconstructedPoints(const ManagedObjectID& traceID, const std::string& name,
-                                                    const std::vector<double>& times,
-                                                    const std::vector<double>& intensities, double deltaXMin) {
-  ChromatogramSpectrum* shown = shownTrace();
+void ChromSpectrumReconstruction::showReconstructedPoints(const ManagedObjectID& traceID, const std::string& name,
+                                                          const std::vector<double>& times,
+                                                          const std::vector<double>& intensities, double deltaXMin) {
+  ChromatogramSpectrum* shown = pane_.shownTrace();
   if (shown == nullptr || shown->objectID() != traceID) {
     logInfo(displaysLogCategory, "The points of an earlier chromatogram were dropped: the pane shows another trace.");
     return;
   }
-  const Expected<void> replaced = spectrumDisplayManager().points().redisplaySpectrumWithXValues(
+  const Expected<void> replaced = pane_.spectrumDisplayManager().points().redisplaySpectrumWithXValues(
       times, intensities, derivedDataFileName(name, *shown), deltaXMin);
-  if (!replaced) presentErrorWithMessage(replaced.error(), "The chromatogram could not be shown.", reportSink());
-  displayTitleOfContent();
+  if (!replaced) presentErrorWithMessage(replaced.error(), "The chromatogram could not be shown.", pane_.reportSink());
+  pane_.displayTitleOfContent();
 }
 
-void ChromSpectrum_Display::setReconstructionTint(bool tinted) {
+void ChromSpectrumReconstruction::setReconstructionTint(bool tinted) {
   tinted_ = tinted;
-  layers().viewOfFrontSelection()->setBackgroundColor(tinted ? reconstructionTint : clearFront);
-  layers().viewOfFrontSelection()->update();
+  pane_.layers().viewOfFrontSelection()->setBackgroundColor(tinted ? reconstructionTint : clearFront);
+  pane_.layers().viewOfFrontSelection()->update();
 }
 
 // The band of the first "ChromMap" link in the chromatogram map pane at its other end.
-void ChromSpectrum_Display::refreshMapLinkMarker() {
-  const ViewLinks& links = spectrumDisplayManager().viewLinks();
+void ChromSpectrumReconstruction::refreshMapLinkMarker() {
+  const ViewLinks& links = pane_.spectrumDisplayManager().viewLinks();
   const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::ChromMap))));
   if (found == links.end() || found->second.empty()) return;
   const Link& link = *found->second.front();

@@ -1,5 +1,5 @@
 // ChromSpectrum_Display - structure: drop types, assistant rows, context menu, tool tip, the
-// markers of linked spectra. What the pane shows is in ChromSpectrumReconstruction.cpp.
+// markers of linked spectra. What the pane shows is its role ChromSpectrumReconstruction.
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 
 #include <QtCore/QPointer>
@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "foundations/ProcessReportSink.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
@@ -16,6 +17,7 @@
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/chromatogram/ChromSpectrumDrops.h"
 #include "tessivane/displays/chromatogram/ChromSpectrumMatchedSpectrum.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrumWalking.h"
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
@@ -43,7 +45,7 @@ constexpr const char* menuSelectorProperty = sentActionProperty;
 ChromSpectrum_Display::ChromSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
     : Spectrum_Display(manager, scheduler),
       drops_(std::make_unique<ChromSpectrumDrops>(*this, manager)),
-      starter_(storedChromatogramReconstructionStarter()),
+      reconstruction_(std::make_unique<ChromSpectrumReconstruction>(*this)),
       traceWalking_(std::make_unique<ChromSpectrumWalking>(*this)),
       matchedSpectrum_(std::make_unique<ChromSpectrumMatchedSpectrum>(*this)) {
   for (const std::string_view name : dropTypeNames()) dropTypes_.push_back(pasteboardType(name));
@@ -52,6 +54,48 @@ ChromSpectrum_Display::ChromSpectrum_Display(Spectrum_DisplayManager& manager, D
 }
 
 ChromSpectrum_Display::~ChromSpectrum_Display() = default;
+
+ReportSink& ChromSpectrum_Display::reportSink() const {
+  if (reportSink_ != nullptr) return *reportSink_;
+  const Chromatogram* run = chromatogram();
+  return reportSinkOf(run != nullptr ? run->managedObjectContext() : nullptr);
+}
+
+// ---- What the pane shows
+
+bool ChromSpectrum_Display::isReconstructing() const { return reconstruction_->isReconstructing(); }
+
+void ChromSpectrum_Display::displayNullSpectrum() { reconstruction_->displayNullSpectrum(); }
+
+void ChromSpectrum_Display::displayChromatogramSpectrum(ChromatogramSpectrum* trace) {
+  reconstruction_->displayChromatogramSpectrum(trace);
+}
+
+void ChromSpectrum_Display::displayChromatogramFromXToX(double fromX, double toX, std::optional<double> aroundTimePoint,
+                                                        std::shared_ptr<Operation> completion) {
+  reconstruction_->displayChromatogramFromXToX(fromX, toX, aroundTimePoint, std::move(completion));
+}
+
+void ChromSpectrum_Display::displayFragmentChromatogramFromXToX(double fromX, double toX, PrecursorSelection* precursor,
+                                                                std::optional<double> aroundTimePoint,
+                                                                std::shared_ptr<Operation> completion) {
+  reconstruction_->displayFragmentChromatogramFromXToX(fromX, toX, precursor, aroundTimePoint, std::move(completion));
+}
+
+void ChromSpectrum_Display::displayChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange) {
+  reconstruction_->displayChromatogramFromXRanges(std::move(windows), timeRange);
+}
+
+void ChromSpectrum_Display::displayFragmentChromatogramFromXRanges(std::vector<Interval> windows,
+                                                                   std::optional<Interval> timeRange,
+                                                                   PrecursorSelection* precursor,
+                                                                   std::shared_ptr<Operation> completion) {
+  reconstruction_->displayFragmentChromatogramFromXRanges(std::move(windows), timeRange, precursor, std::move(completion));
+}
+
+Spectrum_Display* ChromSpectrum_Display::spectrumSheetTarget(Chromatogram& run) {
+  return reconstruction_->spectrumSheetTarget(run);
+}
 
 bool ChromSpectrum_Display::offersDropType(const DragInfo& info) const { return ChromSpectrumDrops::offersDrop(info); }
 

@@ -8,12 +8,8 @@
 // chromatogram here hears the integral the user measures), and the markers of linked spectra (time
 // bands in the info layer, ChromatogramTimeMarkers).
 //
-// What the pane shows (ChromSpectrumReconstruction.cpp): the run's stored traces, a given trace,
-// and traces reconstructed in the background. A reconstruction cancels the one before it, shows a
-// new empty trace of the run at once under a tinted front layer, and fills it when the points
-// come; the tint ends when the completion chain runs (reconstruction, error report, the caller's
-// operation, the pane's), also when the reconstruction was cancelled or failed or could not start.
-// Points come only into the trace made for them, never into one shown since. Main thread only.
+// What the pane shows - the run's stored traces, a given trace, and traces reconstructed in the
+// background under a tint - is its role ChromSpectrumReconstruction. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store/ManagedObjectID.h"
 #include "tessivane/displays/ErrorCodes.h"
-#include "tessivane/displays/chromatogram/ChromatogramReconstructionStarter.h"
 #include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -37,6 +31,7 @@ namespace tessivane {
 
 class ChromSpectrumDrops;
 class ChromSpectrumMatchedSpectrum;
+class ChromSpectrumReconstruction;
 class ChromSpectrumWalking;
 class ChromatogramSpectrum;
 class MarkerFragmentGroup;
@@ -103,59 +98,19 @@ public:
   void redrawLinkMarkers() override;
   void drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& link) override;
 
-  // ---- Stored and given traces (ChromSpectrumReconstruction.cpp). Without a run nothing changes.
-  void displayTotalIonChromatogramWithChromatogram(Chromatogram* run);
-  void displayBasePeakChromatogramWithChromatogram(Chromatogram* run);
-  // Only for a run with parallel fragmentation.
-  void displayTotalIonFragmentChromatogramWithChromatogram(Chromatogram* run);
-  void displayBasePeakFragmentChromatogramWithChromatogram(Chromatogram* run);
-  // A new empty trace of the pane's run, over the time range shown (whole before the first drawing).
+  // ---- What the pane shows (ChromSpectrumReconstruction): stored, given and reconstructed traces.
+  ChromSpectrumReconstruction& reconstruction() const { return *reconstruction_; }
   void displayNullSpectrum() override;
-  // trace, over the time range shown when it covers it and the pane did not show the empty panel
-  // trace, else whole.
   void displayChromatogramSpectrum(ChromatogramSpectrum* trace) override;
-
-  // ---- Reconstructed traces; the points come later. completion (may be null) runs before the
-  // pane's own end of the reconstruction.
   void displayChromatogramFromXToX(double fromX, double toX, std::optional<double> aroundTimePoint,
                                    std::shared_ptr<Operation> completion = nullptr) override;
   void displayFragmentChromatogramFromXToX(double fromX, double toX, PrecursorSelection* precursor,
                                            std::optional<double> aroundTimePoint,
                                            std::shared_ptr<Operation> completion = nullptr) override;
-  // Makes run the pane's chromatogram (the shown trace is derived from it) and extracts from it.
-  void displayMZChromatogramWithChromatogram(Chromatogram* run, double fromX, double toX,
-                                             std::optional<double> aroundTimePoint,
-                                             std::shared_ptr<Operation> completion = nullptr);
-  // The isotope windows of the peptide's model; a model error is presented as error 103 and nothing
-  // changes. A charge of 0 or a peptide without windows changes nothing.
-  void displayPeptideChromatogramWithChromatogram(Chromatogram* run, std::optional<double> mass,
-                                                  std::int64_t chargeState, double degreeOf18OLabel,
-                                                  std::optional<double> aroundTimePoint,
-                                                  std::shared_ptr<Operation> completion = nullptr);
-  // Several m/z windows (start, width), sorted by start; none changes nothing. timeRange: none for the
-  // run's time span.
   void displayChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange) override;
   void displayFragmentChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange,
                                               PrecursorSelection* precursor,
                                               std::shared_ptr<Operation> completion = nullptr) override;
-  // The fragment ions of the group's marker, each a window where the fragment model has a peak.
-  void displayFragmentIonsChromatogramWithChromatogram(Chromatogram* run, MarkerFragmentGroup* group,
-                                                       std::optional<double> aroundTimePoint,
-                                                       std::shared_ptr<Operation> completion = nullptr);
-  // The chromatogram sheet's choice: the m/z range from the fields tagged 1, 2 and 7 of sheet.
-  void displayChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
-  void displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
-  // Asks for the m/z range in the shared chromatogram sheet over the pane's window; its choice is
-  // shown for run as showChromatogramSheetResult says.
-  void displayChromatogramPanel(Chromatogram* run, bool fragment);
-  // The chromatogram sheet's choice for run: OK (1) the typed m/z range, 2 the base peak and 3 the
-  // total ion trace, of the fragment spectra in the fragment form; anything else nothing.
-  void showChromatogramSheetResult(Chromatogram* run, int returnCode, bool fragment, const QWidget& sheet);
-  // The chromatogram pane that shows a chromatogram sheet's choice asked for by requester: the
-  // requester when it is exactly a chromatogram pane, else its partner over "ChromSpec" (fragment
-  // form: "ChromFragSpec"), else a new, unlinked chromatogram pane in the row below; nullptr when
-  // none could be made.
-  static ChromSpectrum_Display* chromatogramPaneForSheet(Spectrum_Display& requester, Chromatogram& run, bool fragment);
 
   // ---- Spectra from the trace (ChromSpectrumWalking)
   // Which spectra a time range of the trace leads to: those of the trace's own level (MS1 spectra
@@ -165,9 +120,7 @@ public:
   ChromSpectrumWalking& traceWalking() const { return *traceWalking_; }
 
   // Whether a reconstruction's tint is on.
-  bool isReconstructing() const { return tinted_; }
-  // How reconstructions are started; the stored layer's by default. Tests put their own.
-  void setReconstructionStarter(ChromatogramReconstructionStarter starter) { starter_ = std::move(starter); }
+  bool isReconstructing() const;
   // Where errors are presented; the run's context's by default.
   void setReportSink(ReportSink* sink) { reportSink_ = sink; }
   ReportSink& reportSink() const;
@@ -187,43 +140,11 @@ private:
   // traces walk the linked spectrum pane.
   void replaceInputActions();
 
-  enum class InfoLayer { kept, cleared };
-  enum class MapMarker { refreshed, left };
-  struct TraceStart {
-    Chromatogram* run = nullptr;
-    TraceReconstructionRequest request;
-    double windowStart = 0.0;  // "startX2" and "endX2" of the new trace
-    double windowEnd = 0.0;
-    PrecursorSelection* tracePrecursor = nullptr;  // of a fragment trace whose operation gets none
-    std::string selectionInfo;
-    std::optional<std::string> spectrumName;
-    bool cancelsRunning = true;
-    InfoLayer infoLayer = InfoLayer::kept;
-    MapMarker mapMarker = MapMarker::refreshed;
-    std::shared_ptr<Operation> completion;
-  };
-  void startSingleWindow(Chromatogram* run, double fromX, double toX, PrecursorSelection* precursor, bool fragment,
-                         std::optional<double> aroundTimePoint, std::shared_ptr<Operation> completion);
-  void startReconstruction(TraceStart start);
-  void showStoredTrace(ChromatogramSpectrum* trace, MapMarker mapMarker);
-  ChromatogramSpectrum* showEmptyTraceOf(Chromatogram& run);
-  ChromatogramSpectrum* insertEmptyPanelTrace(Chromatogram& run, const Spectrum& first, bool fragment);
-  void clearInfoLayerFeedback();
-  void fillNewTrace(ChromatogramSpectrum& trace, const TraceStart& start);
-  std::shared_ptr<Operation> tintEnd(MapMarker mapMarker);
-  void showReconstructedPoints(const ManagedObjectID& trace, const std::string& name, const std::vector<double>& times,
-                               const std::vector<double>& intensities, double deltaXMin);
-  void cancelRunningReconstruction();
-  void setReconstructionTint(bool tinted);
-  void refreshMapLinkMarker();
-  void displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment);
-
   std::vector<QString> dropTypes_;
   std::unique_ptr<ChromSpectrumDrops> drops_;
   QuantityTransmitter quantityTransmitter_;
-  ChromatogramReconstructionStarter starter_;
   ReportSink* reportSink_ = nullptr;
-  bool tinted_ = false;
+  std::unique_ptr<ChromSpectrumReconstruction> reconstruction_;
   std::unique_ptr<ChromSpectrumWalking> traceWalking_;
   std::unique_ptr<ChromSpectrumMatchedSpectrum> matchedSpectrum_;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/archive/ArchiveRegistry.h"
 #include "stored/Chromatogram.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
@@ -60,8 +61,8 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
       [](DisplayPane& requester, Chromatogram& run, int returnCode, bool fragment, const QDialog& sheet) {
         auto* spectrumPane = dynamic_cast<Spectrum_Display*>(&requester);
         if (spectrumPane == nullptr) return;
-        if (ChromSpectrum_Display* pane = ChromSpectrum_Display::chromatogramPaneForSheet(*spectrumPane, run, fragment))
-          pane->showChromatogramSheetResult(&run, returnCode, fragment, sheet);
+        if (ChromSpectrum_Display* pane = ChromSpectrumReconstruction::chromatogramPaneForSheet(*spectrumPane, run, fragment))
+          pane->reconstruction().showChromatogramSheetResult(&run, returnCode, fragment, sheet);
       });
   // The map pane archives its axes.
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());

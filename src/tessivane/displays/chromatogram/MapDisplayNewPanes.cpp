@@ -13,6 +13,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -152,7 +153,7 @@ ChromSpectrum_Display* MapDisplayNewPanes::displayFragmentIonsChromatogramForMar
   Chromatogram* run = manager_.chromatogram();
   if (run == nullptr) return nullptr;
   auto* made = dynamic_cast<ChromSpectrum_Display*>(insertPaneBelow(pane_, nullChromatogram(*run)));
-  if (made != nullptr) made->displayFragmentIonsChromatogramWithChromatogram(run, group, std::nullopt);
+  if (made != nullptr) made->reconstruction().displayFragmentIonsChromatogramWithChromatogram(run, group, std::nullopt);
   return made;
 }
 

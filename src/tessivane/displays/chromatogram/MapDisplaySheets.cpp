@@ -14,6 +14,7 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -67,7 +68,7 @@ void MapDisplaySheets::displayChromatogramPanel(bool fragment) {
         if (chosen == nullptr) return;
         ChromatogramSpectrum* placeholder = fragment ? nullFragmentChromatogram(*chosen) : nullChromatogram(*chosen);
         if (ChromSpectrum_Display* pane = linkedOrNewPane<ChromSpectrum_Display>(*map, LinkKind::ChromMap, placeholder))
-          pane->showChromatogramSheetResult(chosen, returnCode, fragment, sheet);
+          pane->reconstruction().showChromatogramSheetResult(chosen, returnCode, fragment, sheet);
       },
       fragment ? SharedSheets::ChromatogramForm::fragment : SharedSheets::ChromatogramForm::map);
 }

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 
-#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
-#include <QtGui/QDrag>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
@@ -20,31 +17,6 @@ namespace {
 
 constexpr int headerFontPixelSize = 11;
 
-class DraggingTableView final : public RestorableTableView {
-public:
-  DraggingTableView(QWidget* parent, RowWriter writer) : RestorableTableView(parent), writer_(std::move(writer)) {
-    if (writer_) {
-      setDragEnabled(true);
-      setDragDropMode(QAbstractItemView::DragOnly);
-    }
-  }
-
-protected:
-  void startDrag(Qt::DropActions /*supportedActions*/) override {
-    if (!writer_) return;
-    std::set<std::size_t> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
-    std::unique_ptr<QMimeData> data = writer_(std::vector<std::size_t>(rows.begin(), rows.end()));
-    if (data == nullptr) return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::LinkAction);
-  }
-
-private:
-  RowWriter writer_;
-};
-
 }  // namespace
 
 std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object) {
@@ -55,11 +27,7 @@ std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* 
 }
 
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer) {
-  auto* table = new DraggingTableView(parent, std::move(writer));
-  table->setObjectName(name);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  table->verticalHeader()->hide();
+  RestorableTableView* table = PaneTable::makeView(parent, name, std::move(writer));
   table->horizontalHeader()->setSectionsMovable(true);
   table->setWordWrap(false);
   return table;
@@ -125,25 +93,6 @@ void restoreSelection(Rows& rows, const Value::Dictionary& state, std::string_vi
     if (const std::optional<std::int64_t> index = row.integerValue()) stored.push_back(*index);
   if (std::optional<std::set<std::size_t>> kept = restorableSelection(stored, rows.count()))
     rows.setSelectionIndexes(std::move(*kept));
-}
-
-Rows::SortDescriptor storedValueSort(const Rows& rows, const std::string& key, bool ascending,
-                                     const std::function<std::optional<double>(const ManagedObjectHandle&)>& valueOf) {
-  auto values = std::make_shared<std::unordered_map<const ManagedObject*, std::optional<double>>>();
-  for (const ManagedObjectHandle& handle : rows.content()) values->emplace(handle.get(), valueOf(handle));
-  const auto compare = [values](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
-    const auto valueOfRow = [&values](const ManagedObjectHandle& handle) -> std::optional<double> {
-      auto found = values->find(handle.get());
-      return found != values->end() ? found->second : std::nullopt;
-    };
-    const std::optional<double> left = valueOfRow(a);
-    const std::optional<double> right = valueOfRow(b);
-    if (left == right) return 0;
-    if (!left) return -1;
-    if (!right) return 1;
-    return *left < *right ? -1 : 1;
-  };
-  return Rows::SortDescriptor{.key = key, .ascending = ascending, .compare = compare};
 }
 
 }  // namespace tessivane::TablePaneParts

@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QString>
@@ -19,6 +22,7 @@
 #include "platform/core/Value.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/tables/PaneTable.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
@@ -31,11 +35,12 @@ namespace tessivane {
 namespace TablePaneParts {
 
 using Rows = ArrangedObjects<ManagedObjectHandle>;
-using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std::size_t>& rows)>;
+using RowWriter = PaneTable::RowWriter;
 
 // The arranged row that shows object; none when no row does.
 std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object);
-// A table of rows selected whole; with a writer its selected rows can be dragged.
+// A table of rows selected whole (PaneTable::makeView) whose columns can be moved and whose cells
+// do not wrap; with a writer its selected rows can be dragged.
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer = {});
 // Adds column to model and moves it to position in table's column order (clamped to the end).
 void insertColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position);
@@ -50,8 +55,27 @@ Value encodeSelection(const Rows& rows);
 void restoreSelection(Rows& rows, const Value::Dictionary& state, std::string_view key);
 // A sort of rows under key by the value valueOf gives each row, read once per row when the sort is
 // made; a row without a value sorts first.
-Rows::SortDescriptor storedValueSort(const Rows& rows, const std::string& key, bool ascending,
-                                     const std::function<std::optional<double>(const ManagedObjectHandle&)>& valueOf);
+template <class T>
+typename ArrangedObjects<T>::SortDescriptor storedValueSort(
+    const ArrangedObjects<T>& rows, const std::string& key, bool ascending,
+    const std::function<std::optional<double>(const std::type_identity_t<T>&)>& valueOf) {
+  using Row = decltype(std::declval<const T&>().get());
+  auto values = std::make_shared<std::unordered_map<Row, std::optional<double>>>();
+  for (const T& row : rows.content()) values->emplace(row.get(), valueOf(row));
+  const auto compare = [values](const T& a, const T& b) {
+    const auto valueOfRow = [&values](const T& row) -> std::optional<double> {
+      auto found = values->find(row.get());
+      return found != values->end() ? found->second : std::nullopt;
+    };
+    const std::optional<double> left = valueOfRow(a);
+    const std::optional<double> right = valueOfRow(b);
+    if (left == right) return 0;
+    if (!left) return -1;
+    if (!right) return 1;
+    return *left < *right ? -1 : 1;
+  };
+  return typename ArrangedObjects<T>::SortDescriptor{.key = key, .ascending = ascending, .compare = compare};
+}
 // The sort of rows of proteins of class P under key by their stored quantity under identifier.
 template <class P>
 Rows::SortDescriptor storedQuantitySort(const Rows& rows, const std::string& key, bool ascending, std::string identifier) {

@@ -6,6 +6,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/PeptideIDJoined.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
@@ -40,8 +41,8 @@ void DatabaseSearchJoinPeptideChromatograms::displayPeptideChromatogram(PeptideI
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayPeptideChromatogramWithChromatogram(chromatogram, PeptideActionRules::peptideMass(*mz, charge), charge,
-                                                     0.0, std::nullopt, nullptr);
+    pane->reconstruction().displayPeptideChromatogramWithChromatogram(
+        chromatogram, PeptideActionRules::peptideMass(*mz, charge), charge, 0.0, std::nullopt, nullptr);
 }
 
 void DatabaseSearchJoinPeptideChromatograms::displayMZChromatogram(PeptideIDJoined* peptide,
@@ -65,8 +66,8 @@ void DatabaseSearchJoinPeptideChromatograms::displayMZChromatogram(PeptideIDJoin
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
-                                                std::nullopt, nullptr);
+    pane->reconstruction().displayMZChromatogramWithChromatogram(chromatogram, peak->location,
+                                                                 peak->location + peak->length, std::nullopt, nullptr);
 }
 
 }  // namespace tessivane

@@ -21,6 +21,7 @@
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
@@ -285,7 +286,7 @@ bool DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrum(FragmentS
   const auto found = std::find_if(arranged.begin(), arranged.end(),
                                   [peptide](const ManagedObjectHandle& row) { return row.get() == peptide; });
   if (found != arranged.end()) rows.setSelectionIndexes({static_cast<std::size_t>(found - arranged.begin())});
-  if (focusView != nullptr) FragmentSpectrumOpener::returnFocusAfterEvent(focusView);
+  if (focusView != nullptr) FragmentSpectrumOpener::returnFocusAfterEvent(environment().mainThreadQueue(), focusView);
   return true;
 }
 
@@ -307,7 +308,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrum(std::size
 
 void DatabaseSearchJoinPeptide_DisplayManager::returnFocusToTable() {
   if (DatabaseSearchJoinPeptide_Display* pane = peptideDisplay())
-    FragmentSpectrumOpener::returnFocusAfterEvent(pane->peptideIDTable());
+    FragmentSpectrumOpener::returnFocusAfterEvent(environment().mainThreadQueue(), pane->peptideIDTable());
 }
 
 // ---- Actions

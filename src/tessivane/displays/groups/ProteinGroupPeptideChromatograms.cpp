@@ -6,6 +6,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/Peptide.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
@@ -24,8 +25,8 @@ void ProteinGroupPeptideChromatograms::displayPeptideChromatogram(Peptide* pepti
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayPeptideChromatogramWithChromatogram(chromatogram, peptide->monoisotopicMass(), charge,
-                                                     peptide->o18LabellingDegree(), std::nullopt, nullptr);
+    pane->reconstruction().displayPeptideChromatogramWithChromatogram(
+        chromatogram, peptide->monoisotopicMass(), charge, peptide->o18LabellingDegree(), std::nullopt, nullptr);
 }
 
 void ProteinGroupPeptideChromatograms::displayMZChromatogram(Peptide* peptide, Chromatogram* chromatogram) {
@@ -50,8 +51,8 @@ void ProteinGroupPeptideChromatograms::displayMZChromatogram(Peptide* peptide, C
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
-                                                std::nullopt, nullptr);
+    pane->reconstruction().displayMZChromatogramWithChromatogram(chromatogram, peak->location,
+                                                                 peak->location + peak->length, std::nullopt, nullptr);
 }
 
 }  // namespace tessivane

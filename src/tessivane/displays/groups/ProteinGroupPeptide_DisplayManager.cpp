@@ -26,6 +26,7 @@
 #include "tessivane/displays/common/QuantityColumnResolution.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/common/rules/QuantityDisplayRules.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
@@ -409,7 +410,8 @@ void ProteinGroupPeptide_DisplayManager::displayQuantitativeChromatogram(bool ch
     // A reference group that went since is no reason to store the quantity in another column.
     if (plain || reference != nullptr) self->setIonVolumeValue(quantity, *stored, type, *in, reference);
   });
-  if (ProteinGroupPeptide_Display* pane = peptideDisplay()) FragmentSpectrumOpener::returnFocusAfterEvent(pane->peptideTable());
+  if (ProteinGroupPeptide_Display* pane = peptideDisplay())
+    FragmentSpectrumOpener::returnFocusAfterEvent(environment().mainThreadQueue(), pane->peptideTable());
 }
 
 void ProteinGroupPeptide_DisplayManager::setIonVolumeValue(double value, Peptide& peptide, std::int64_t type,
@@ -441,7 +443,8 @@ DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* pep
         auto* in = run.as<Chromatogram>();
         if (self != nullptr && of != nullptr && in != nullptr) self->setIonVolumeValue(quantity, *of, type, *in, nullptr);
       });
-  if (ProteinGroupPeptide_Display* pane = peptideDisplay()) FragmentSpectrumOpener::returnFocusAfterEvent(pane->peptideTable());
+  if (ProteinGroupPeptide_Display* pane = peptideDisplay())
+    FragmentSpectrumOpener::returnFocusAfterEvent(environment().mainThreadQueue(), pane->peptideTable());
   return shown.chromatogramPane;
 }
 

@@ -35,6 +35,7 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
+#include "tessivane/displays/common/PaneItemMenu.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/ions/ChroGroupAlignment_DisplayManager.h"
@@ -541,25 +542,18 @@ std::vector<AssistantEntry> ChroGroupAlignment_Display::generateAssistantInfoTex
 void ChroGroupAlignment_Display::generateContextMenu() {
   DisplayPane::generateContextMenu();
   delete layerMenu_;
-  layerMenu_ = new QMenu(this);
-  layerMenu_->setFont(QApplication::font("QMenu"));
+  std::vector<PaneMenuItem> items;
+  for (const AlignmentMenuItem& item : alignmentContextMenuItems()) items.push_back({item.title, item.selector});
   QPointer<ChroGroupAlignment_Display> self(this);
-  for (const AlignmentMenuItem& item : alignmentContextMenuItems()) {
-    QAction* action = layerMenu_->addAction(alignmentText(item.title));
-    action->setData(alignmentText(item.selector));
-    setSentAction(*action, item.selector);
-    connect(action, &QAction::triggered, this, [self, item] {
-      if (self == nullptr) return;
-      if (item.toManager) self->manager_->drawMap();
-      else self->performAction(item.selector, nullptr);
-    });
-  }
-  DisplayPane::addToContextMenu(layerMenu_);
-  connect(layerMenu_, &QMenu::aboutToShow, layerMenu_, [self] {
-    if (self == nullptr) return;
-    for (QAction* action : self->layerMenu_->actions())
-      if (!action->data().toString().isEmpty()) action->setEnabled(self->validateMenuItem(action->data().toString().toStdString()));
-  });
+  layerMenu_ = makePaneItemMenu(
+      *this, items,
+      [self](std::size_t place) {
+        const AlignmentMenuItem& item = alignmentContextMenuItems()[place];
+        if (self == nullptr) return;
+        if (item.toManager) self->manager_->drawMap();
+        else self->performAction(item.selector, nullptr);
+      },
+      [self](std::string_view selector) { return self != nullptr && self->validateMenuItem(selector); });
 }
 
 bool ChroGroupAlignment_Display::validateMenuItem(std::string_view selector) const {

@@ -2,12 +2,10 @@
 #include "tessivane/displays/ions/ChromatogramGroup_Display.h"
 
 #include <algorithm>
-#include <set>
 
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
-#include <QtGui/QDrag>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -27,6 +25,7 @@
 #include "stored/runs/ChromatogramInfoText.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/PaneItemMenu.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -55,34 +54,7 @@ namespace {
 constexpr int rowFontPixelSize = 11;
 constexpr int alignStripHeight = 24;
 
-// A table whose selected rows drag as what the pane's manager writes of them.
-class RunTable final : public RestorableTableView {
-public:
-  RunTable(QWidget* parent, ChromatogramGroup_Display& pane) : RestorableTableView(parent), pane_(&pane) {
-    setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
-  }
-
-protected:
-  void startDrag(Qt::DropActions /*supportedActions*/) override {
-    ChromatogramGroup_DisplayManager* manager = pane_ != nullptr ? pane_->groupManager() : nullptr;
-    if (manager == nullptr) return;
-    std::unique_ptr<QMimeData> data = manager->pasteboardWriterForRows(pane_->selectedRows());
-    if (data == nullptr) return;  // no rows: no drag
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::LinkAction);
-  }
-
-private:
-  QPointer<ChromatogramGroup_Display> pane_;
-};
-
-struct MenuItem {
-  const char* title;
-  std::string_view selector;
-};
-constexpr MenuItem tableMenuItems[] = {
+constexpr PaneMenuItem tableMenuItems[] = {
     {"Map", ChromatogramGroup_Display::showChromatogramMapSelector},
     {"Alignment View", ChromatogramGroup_Display::createAlignmentViewSelector},
     {"Time Axis Alignment", ChromatogramGroup_Display::displayAxisAlignmentSelector},
@@ -109,12 +81,12 @@ std::optional<GroupDropType> offeredType(const DragInfo& info) {
 
 }  // namespace
 
-ChromatogramGroup_Display::ChromatogramGroup_Display(QWidget* parent) : DisplayPane(parent) {
-  title_ = new QLabel(this);
-  title_->setObjectName(QStringLiteral("title"));
-  title_->setAutoFillBackground(true);
-  title_->setContentsMargins(6, 0, 6, 0);
-  setTag(*title_, titleLabelTag);
+// Selected rows drag as what the pane's manager writes of them; the table goes with the pane.
+ChromatogramGroup_Display::ChromatogramGroup_Display(QWidget* parent)
+    : SingleTable_Display(parent, titleLabelTag, QStringLiteral("chromatogramTable"), [this](const std::vector<std::size_t>& rows) {
+        ChromatogramGroup_DisplayManager* manager = groupManager();
+        return manager != nullptr ? manager->pasteboardWriterForRows(rows) : nullptr;
+      }) {
   controls_ = new QWidget(this);
   controls_->setAutoFillBackground(true);
   auto* align = new QToolButton(controls_);
@@ -130,16 +102,11 @@ ChromatogramGroup_Display::ChromatogramGroup_Display(QWidget* parent) : DisplayP
   split_ = new QSplitter(Qt::Vertical, this);
   split_->setObjectName(QStringLiteral("splitView"));
   split_->setChildrenCollapsible(false);
-  table_ = new RunTable(split_, *this);
-  table_->setObjectName(QStringLiteral("chromatogramTable"));
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  table_->verticalHeader()->hide();
-  table_->viewport()->installEventFilter(this);
+  table().view().viewport()->installEventFilter(this);
   info_ = new QTextEdit(split_);
   info_->setObjectName(QStringLiteral("infoView"));
   info_->setReadOnly(true);
-  split_->addWidget(table_);
+  split_->addWidget(&table().view());
   split_->addWidget(info_);
   connect(split_, &QSplitter::splitterMoved, this, [self](int position, int index) {
     if (self == nullptr) return;
@@ -152,34 +119,21 @@ ChromatogramGroup_Display::ChromatogramGroup_Display(QWidget* parent) : DisplayP
     sizes[index] -= shift;
     self->split_->setSizes(sizes);
   });
-  connect(table_, &QAbstractItemView::doubleClicked, this, [self](const QModelIndex& index) {
+  connect(&table().view(), &QAbstractItemView::doubleClicked, this, [self](const QModelIndex& index) {
     if (self != nullptr) self->showChromatogramMap(index.row(), index.column());
   });
-  if (DrawContainer* controls = paneControls().view()) {
-    controls->setHandleMouseDownEvent(true);
-    controls->raise();
-  }
-  paneControls().setOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
-  setAcceptDrops(true);
+  raisePaneControlsBelowTitle(titleHeight);
 }
 
-ChromatogramGroup_Display::~ChromatogramGroup_Display() { detachTable(); }
+ChromatogramGroup_Display::~ChromatogramGroup_Display() = default;
+
+RestorableTableView* ChromatogramGroup_Display::chromatogramTable() const { return &table().view(); }
 
 ChromatogramGroup_DisplayManager* ChromatogramGroup_Display::groupManager() const {
   return dynamic_cast<ChromatogramGroup_DisplayManager*>(displayManager());
 }
 
-void ChromatogramGroup_Display::detachTable() {
-  if (ChromatogramGroup_DisplayManager* manager = groupManager()) {
-    stopListening(manager->chromatogramTableController());
-  }
-  releaseMirroredModel(*table_);
-  model_.reset();
-}
-
 void ChromatogramGroup_Display::awakeFromNib(ChromatogramGroup_DisplayManager& manager) {
-  ChromatogramGroup_DisplayManager::Rows& rows = manager.chromatogramTableController();
-  model_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
   std::vector<ColumnDescriptor> columns = manager.columns();
   // Aligned runs bold, the reference run bold in red-brown.
   QPointer<ChromatogramGroup_Display> self(this);
@@ -208,10 +162,7 @@ void ChromatogramGroup_Display::awakeFromNib(ChromatogramGroup_DisplayManager& m
                               static_cast<float>(referenceRowColour[2]));
     };
   }
-  model_->setColumns(std::move(columns));
-  showArrangedObjects(*model_, rows);
-  table_->setModel(model_.get());
-  mirrorSelection(rows, *table_->selectionModel(), {});
+  table().show(manager.chromatogramTableController(), std::move(columns));
   showInfoText();
   generateAssistantInfoText();
   resetToolTipRects();
@@ -225,16 +176,9 @@ void ChromatogramGroup_Display::updateTable() {
   reloadTable();
 }
 
-void ChromatogramGroup_Display::reloadTable() {
-  if (model_ != nullptr) model_->reloadData();
-}
+void ChromatogramGroup_Display::reloadTable() { table().reload(); }
 
-std::vector<std::size_t> ChromatogramGroup_Display::selectedRows() const {
-  std::set<std::size_t> rows;
-  if (table_->selectionModel() != nullptr)
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
-  return {rows.begin(), rows.end()};
-}
+std::vector<std::size_t> ChromatogramGroup_Display::selectedRows() const { return table().selectedRows(); }
 
 void ChromatogramGroup_Display::showInfoText() {
   ChromatogramGroup* group = paneChromatogramGroup();
@@ -330,10 +274,11 @@ void ChromatogramGroup_Display::resetNormalization() {
 
 void ChromatogramGroup_Display::showChromatogramMap(int row, int column) {
   ChromatogramGroup_DisplayManager* manager = groupManager();
-  if (manager == nullptr || model_ == nullptr || row < 0) return;
-  if (column >= 0 && static_cast<std::size_t>(column) < model_->columns().size() &&
-      model_->columns()[static_cast<std::size_t>(column)].identifier == ChromatogramGroup_DisplayManager::rawFileColumn) {
-    table_->edit(model_->index(row, column));
+  const ArrayControllerModel* model = tableModel();
+  if (manager == nullptr || model == nullptr || row < 0) return;
+  if (column >= 0 && static_cast<std::size_t>(column) < model->columns().size() &&
+      model->columns()[static_cast<std::size_t>(column)].identifier == ChromatogramGroup_DisplayManager::rawFileColumn) {
+    table().view().edit(model->index(row, column));
     return;
   }
   Chromatogram* run = manager->chromatogramAtRow(static_cast<std::size_t>(row));
@@ -362,7 +307,7 @@ std::uint32_t ChromatogramGroup_Display::draggingEntered(const DragInfo& info) {
   facts.sourceHasChromatogram = linked != nullptr;
   const std::vector<Chromatogram*> members = group->chromatograms();
   facts.sourceChromatogramInGroup = std::find(members.begin(), members.end(), linked) != members.end();
-  facts.rowsOfOwnTable = info.sourcePane != nullptr && (info.sourcePane == table_ || isAncestorOf(info.sourcePane));
+  facts.rowsOfOwnTable = info.sourcePane != nullptr && (info.sourcePane == &table().view() || isAncestorOf(info.sourcePane));
   facts.groupHasParallelFragmentation = std::any_of(members.begin(), members.end(), [](Chromatogram* run) {
     return ChromatogramDropFlows::hasParallelFragmentation(run);
   });
@@ -493,25 +438,16 @@ std::vector<AssistantEntry> ChromatogramGroup_Display::generateAssistantInfoText
 void ChromatogramGroup_Display::generateContextMenu() {
   DisplayPane::generateContextMenu();
   delete tableMenu_;
-  tableMenu_ = new QMenu(this);
-  tableMenu_->setFont(QApplication::font("QMenu"));
   QPointer<ChromatogramGroup_Display> self(this);
-  for (const MenuItem& item : tableMenuItems) {
-    QAction* action = tableMenu_->addAction(QString::fromUtf8(item.title));
-    setSentAction(*action, item.selector);
-    connect(action, &QAction::triggered, this, [self, item] {
-      if (self == nullptr) return;
-      if (item.selector == createAlignmentViewSelector) sendAction(item.selector, nullptr, nullptr);
-      else self->performAction(item.selector, nullptr);
-    });
-  }
-  DisplayPane::addToContextMenu(tableMenu_);
-  connect(tableMenu_, &QMenu::aboutToShow, tableMenu_, [self] {
-    if (self == nullptr) return;
-    const QList<QAction*> actions = self->tableMenu_->actions();
-    for (int index = 0; index < 4 && index < actions.size(); ++index)
-      actions[index]->setEnabled(self->validateMenuItem(tableMenuItems[index].selector));
-  });
+  tableMenu_ = makePaneItemMenu(
+      *this, tableMenuItems,
+      [self](std::size_t item) {
+        const std::string_view selector = tableMenuItems[item].selector;
+        if (self == nullptr) return;
+        if (selector == createAlignmentViewSelector) sendAction(selector, nullptr, nullptr);
+        else self->performAction(selector, nullptr);
+      },
+      [self](std::string_view selector) { return self != nullptr && self->validateMenuItem(selector); });
 }
 
 bool ChromatogramGroup_Display::validateMenuItem(std::string_view selector) const {
@@ -535,19 +471,13 @@ void ChromatogramGroup_Display::resetToolTipRects() {
                                              "\u2303Click deletes all alignments")
                             : QString());
   // The table's region tells its gestures, the text below it what it is for.
-  table_->setToolTip(shows ? QString::fromStdString(composeInfoTextForRegion(tableRegion)) : QString());
+  table().view().setToolTip(shows ? QString::fromStdString(composeInfoTextForRegion(tableRegion)) : QString());
   info_->setToolTip(shows ? textOfView(infoRegionToolTip) : QString());
-}
-
-CreationInfo ChromatogramGroup_Display::creationInfo() const {
-  CreationInfo info;
-  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
-  return info;
 }
 
 void ChromatogramGroup_Display::addStaticConstraints() {
   if (split_ == nullptr) return;
-  title_->setGeometry(0, 0, width(), titleHeight);
+  titleStrip().setGeometry(0, 0, width(), titleHeight);
   controls_->setGeometry(0, titleHeight, width(), alignStripHeight);
   split_->setGeometry(0, titleHeight + alignStripHeight, width(), std::max(height() - titleHeight - alignStripHeight, 0));
   DisplayPane::addStaticConstraints();
@@ -561,24 +491,14 @@ void ChromatogramGroup_Display::placePaneControl() {
   controls->raise();
 }
 
-void ChromatogramGroup_Display::displayTitleOfContent() {
-  if (ChromatogramGroup_DisplayManager* manager = groupManager()) title_->setText(QString::fromStdString(manager->titleOfContent()));
-}
-
 void ChromatogramGroup_Display::setBackgroundColor(const QColor& color) {
-  if (table_ != nullptr) {
-    const bool active = color == activeBackgroundColor();
-    colourTable(*table_, color);
-    QPalette infoPalette = info_->palette();
-    infoPalette.setColor(QPalette::Base, color);
-    info_->setPalette(infoPalette);
-    for (QWidget* labelled : {static_cast<QWidget*>(title_), controls_}) {
-      QPalette labelPalette = labelled->palette();
-      labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
-      labelled->setPalette(labelPalette);
-    }
-  }
-  DisplayPane::setBackgroundColor(color);
+  QPalette infoPalette = info_->palette();
+  infoPalette.setColor(QPalette::Base, color);
+  info_->setPalette(infoPalette);
+  QPalette stripPalette = controls_->palette();
+  stripPalette.setColor(QPalette::Window, labelColourOn(color));
+  controls_->setPalette(stripPalette);
+  SingleTable_Display::setBackgroundColor(color);
 }
 
 bool ChromatogramGroup_Display::respondsToAction(std::string_view selector) const {
@@ -614,7 +534,7 @@ void ChromatogramGroup_Display::performAction(std::string_view selector, QObject
 }
 
 bool ChromatogramGroup_Display::eventFilter(QObject* watched, QEvent* event) {
-  if (table_ == nullptr || watched != table_->viewport()) return DisplayPane::eventFilter(watched, event);
+  if (watched != table().view().viewport()) return DisplayPane::eventFilter(watched, event);
   if (event->type() == QEvent::MouseButtonPress) {
     PaneGridHost* host = gridHost();
     if (host != nullptr && host->activeView() != this) host->setActiveView(this);

@@ -16,20 +16,18 @@
 #include <vector>
 
 #include "tessivane/displays/framework/ChromatogramPaneAccess.h"
-#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/common/SingleTable_Display.h"
 
-class QLabel;
 class QSplitter;
 class QTextEdit;
 
 namespace tessivane {
 
-class ArrayControllerModel;
 class ChromatogramGroup_DisplayManager;
 class RestorableTableView;
 struct DragInfo;
 
-class ChromatogramGroup_Display : public DisplayPane, public ChromatogramPaneAccess {
+class ChromatogramGroup_Display : public SingleTable_Display, public ChromatogramPaneAccess {
 public:
   static constexpr std::string_view showChromatogramMapSelector = "showChromatogramMap:";
   static constexpr std::string_view createAlignmentViewSelector = "createChromatogramAlignmentView:";
@@ -47,14 +45,12 @@ public:
   explicit ChromatogramGroup_Display(QWidget* parent = nullptr);
   ~ChromatogramGroup_Display() override;
 
-  RestorableTableView* chromatogramTable() const { return table_; }
-  ArrayControllerModel* tableModel() const { return model_.get(); }
+  RestorableTableView* chromatogramTable() const;
   QSplitter* splitView() const { return split_; }
   QTextEdit* infoView() const { return info_; }
   ChromatogramGroup_DisplayManager* groupManager() const;
 
   void awakeFromNib(ChromatogramGroup_DisplayManager& manager);
-  void detachTable();
   // The rows are read anew and drawn with their emphasis.
   void updateTable();
   // The rows as they stand are drawn again.
@@ -92,9 +88,7 @@ public:
   // The help of the align control, the table and the information text follows
   // "displayInfoMessages".
   void resetToolTipRects() override;
-  CreationInfo creationInfo() const override;
   void addStaticConstraints() override;
-  void displayTitleOfContent() override;
   void setBackgroundColor(const QColor& color) override;
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
@@ -107,12 +101,9 @@ protected:
 private:
   void placePaneControl();
 
-  QLabel* title_ = nullptr;
   QWidget* controls_ = nullptr;
   QSplitter* split_ = nullptr;
-  RestorableTableView* table_ = nullptr;
   QTextEdit* info_ = nullptr;
-  std::unique_ptr<ArrayControllerModel> model_;
   QMenu* tableMenu_ = nullptr;
 };
 

@@ -1,42 +1,34 @@
-// IonGroup_DisplayManager - the quantity and charge state columns of the ion table, their cells, and
-// the quantitative and m/z chromatograms of an ion in the linked chromatogram pane.
-#include <QtCore/QPointer>
-#include <QtCore/QTimer>
-#include <QtGui/QFont>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QHeaderView>
+// IonGroupQuantities - the quantity and charge state columns of the ion table, their cells, and the
+// quantitative and m/z chromatograms of an ion in the linked chromatogram pane.
+#include "tessivane/displays/ions/IonGroupQuantities.h"
 
 #include <cmath>
-#include <unordered_map>
 
-#include "numerics/spectrum/SpectrumModel.h"
+#include <QtCore/QPointer>
+#include <QtGui/QFont>
+#include <QtWidgets/QApplication>
+
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/text/LocaleNumberSymbols.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
-#include "stored/ChromatogramSpectrum.h"
 #include "stored/IonGroup.h"
 #include "stored/Peptide.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/quantification/ChromatogramRetentionTimes.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/common/QuantityColumnResolution.h"
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/framework/ChromatogramChooserPopover.h"
-#include "tessivane/displays/framework/LinkWiring.h"
-#include "tessivane/displays/framework/LinkedPaneLocator.h"
-#include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/ions/IonGroup_Display.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
-#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
-#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
 
@@ -48,122 +40,38 @@ constexpr std::int64_t conversionPeakWidths = 14;
 
 QColor colourOf(IonQuantityColour colour) {
   switch (colour) {
-    case IonQuantityColour::systemRed: return quantityColour(QuantityColour::systemRed);
-    case IonQuantityColour::normalised: return quantityColour(QuantityColour::normalisedGreen);
-    case IonQuantityColour::systemBlue: break;
+    case IonQuantityColour::systemRed:
+      return quantityColour(QuantityColour::systemRed);
+    case IonQuantityColour::normalised:
+      return quantityColour(QuantityColour::normalisedGreen);
+    case IonQuantityColour::systemBlue:
+      break;
   }
   return quantityColour(QuantityColour::systemBlue);
 }
 
 }  // namespace
 
+IonGroupQuantities::IonGroupQuantities(IonGroup_DisplayManager& pane)
+    : pane_(pane), quantityFormatter_(quantityValueFormatter(userDecimalSeparator())), mzChromatograms_(pane) {}
+
 // ---- Columns
 
-std::vector<std::string> IonGroup_DisplayManager::columnIdentifiersInOrder() const {
-  IonGroup_Display* pane = ionGroupDisplay();
-  if (pane == nullptr) return {};
-  const RestorableTableView* table = pane->ionTable();
-  std::vector<std::string> identifiers;
-  for (int position = 0; position < table->columnCountInOrder(); ++position)
-    identifiers.push_back(table->columnIdentifierAt(position));
-  return identifiers;
-}
-
-Chromatogram* IonGroup_DisplayManager::chromatogramOfColumn(std::string_view identifier) const {
-  IonGroup* group = ionGroup();
+Chromatogram* IonGroupQuantities::chromatogramOfColumn(std::string_view identifier) const {
+  IonGroup* group = pane_.ionGroup();
   ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
   if (context == nullptr) return nullptr;
   const std::optional<ResolvedQuantityColumn> column = resolveQuantityColumn(identifier, *context, nullptr);
   return column && column->isPlain() ? column->chromatogramObject() : nullptr;
 }
 
-std::shared_ptr<IonVolume> IonGroup_DisplayManager::ionVolumeInColumn(std::string_view identifier, std::size_t row) const {
-  const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
+std::shared_ptr<IonVolume> IonGroupQuantities::ionVolumeInColumn(std::string_view identifier, std::size_t row) const {
+  const std::shared_ptr<ChromatographicIon> ion = pane_.ionAtRow(row);
   Chromatogram* run = ion != nullptr ? chromatogramOfColumn(identifier) : nullptr;
   return run != nullptr ? ion->ionVolumeFor(run) : nullptr;
 }
 
-std::vector<ColumnDescriptor> IonGroup_DisplayManager::fixedColumns() {
-  const auto number = [this](std::string_view identifier, const char* title, auto read, auto write, int fractionDigits) {
-    return ColumnDescriptor{
-        .identifier = std::string(identifier),
-        .title = QString::fromUtf8(title),
-        .value =
-            [this, read, fractionDigits](std::size_t row) {
-              const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
-              return ion != nullptr ? QString::number(read(*ion), 'f', fractionDigits) : QString();
-            },
-        .objectValue =
-            [this, read](std::size_t row) {
-              const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
-              return ion != nullptr ? CellValue::ofNumber(read(*ion)) : CellValue::nil();
-            },
-        // Typed into the cell (a row added empty is filled so); a text that is no number leaves
-        // the value as it was.
-        .setValue =
-            [this, write](std::size_t row, const QString& text) {
-              bool isNumber = false;
-              const double value = text.trimmed().toDouble(&isNumber);
-              const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
-              if (ion == nullptr || !isNumber || !std::isfinite(value)) return;
-              write(*ion, value);
-              ionsEditedInPlace();
-            },
-        .sortKey = std::string(identifier)};
-  };
-  std::vector<ColumnDescriptor> columns;
-  columns.push_back(number(
-      ionMzColumn, "m/z", [](const ChromatographicIon& ion) { return ion.mz(); },
-      [](ChromatographicIon& ion, double value) { ion.setMz(value); }, 4));
-  columns.push_back(number(
-      ionRetentionTimeColumn, "Retention Time", [](const ChromatographicIon& ion) { return ion.retentionTime(); },
-      [](ChromatographicIon& ion, double value) { ion.setRetentionTime(value); }, 2));
-  columns.push_back(ColumnDescriptor{.identifier = std::string(ionSequenceColumn),
-                                     .title = QStringLiteral("Sequence"),
-                                     .value =
-                                         [this](std::size_t row) {
-                                           const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
-                                           IonGroup* group = ionGroup();
-                                           Peptide* peptide = ion != nullptr && group != nullptr
-                                                                  ? ion->peptideIn(*group->managedObjectContext())
-                                                                  : nullptr;
-                                           return peptide != nullptr ? QString::fromStdString(peptide->sequence().value_or(""))
-                                                                     : QString();
-                                         },
-                                     .sortKey = std::string(ionSequenceColumn)});
-  return columns;
-}
-
-void IonGroup_DisplayManager::sortRows(const std::string& key, bool ascending) {
-  // Each row's value is read once, when the sort is made; the comparisons look them up.
-  Chromatogram* run = parseQuantityColumnIdentifier(key) ? chromatogramOfColumn(key) : nullptr;
-  auto values = std::make_shared<std::unordered_map<const ChromatographicIon*, std::optional<double>>>();
-  for (const std::shared_ptr<ChromatographicIon>& ion : rows_.content()) {
-    std::optional<double> value;
-    if (key == ionMzColumn) value = ion->mz();
-    else if (key == ionRetentionTimeColumn) value = ion->retentionTime();
-    else if (key == ionChargeStateColumn) value = static_cast<double>(ion->chargeState());
-    else if (run != nullptr)
-      if (const std::shared_ptr<IonVolume> volume = ion->ionVolumeFor(run)) value = volume->normalizedValue();
-    values->emplace(ion.get(), value);
-  }
-  const auto compare = [values](const std::shared_ptr<ChromatographicIon>& a, const std::shared_ptr<ChromatographicIon>& b) {
-    const auto valueOf = [&values](const std::shared_ptr<ChromatographicIon>& ion) -> std::optional<double> {
-      auto found = values->find(ion.get());
-      return found != values->end() ? found->second : std::nullopt;
-    };
-    const std::optional<double> left = valueOf(a);
-    const std::optional<double> right = valueOf(b);
-    // An ion without a quantity comes before one with a quantity, so after it when sorted descending.
-    if (left == right) return 0;
-    if (!left) return -1;
-    if (!right) return 1;
-    return *left < *right ? -1 : 1;
-  };
-  rows_.setSortDescriptors({Rows::SortDescriptor{.key = key, .ascending = ascending, .compare = compare}});
-}
-
-ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatogram) {
+ColumnDescriptor IonGroupQuantities::quantityColumn(Chromatogram& chromatogram) {
   const std::string identifier = quantityColumnIdentifier(uriOfObject(chromatogram));
   const QString title = QString::fromStdString(ionQuantityColumnTitle(chromatogram.chromatogramName()));
   const auto valueOf = [this, identifier](std::size_t row) {
@@ -172,7 +80,8 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
   };
   const auto styleOf = [this, identifier](std::size_t row) {
     const std::shared_ptr<IonVolume> volume = ionVolumeInColumn(identifier, row);
-    return ionQuantityCellStyle(volume != nullptr ? volume->normalizedValue() : 0.0, volume != nullptr && volume->isNormalized());
+    return ionQuantityCellStyle(volume != nullptr ? volume->normalizedValue() : 0.0,
+                                volume != nullptr && volume->isNormalized());
   };
   const auto click = [this, identifier](std::size_t row) {
     clickedRow_ = row;
@@ -188,16 +97,18 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
             if (copyableColumns_.contains(identifier)) return QStringLiteral("Table column can be selected and copied");
             return headerToolTipsCleared_ ? QString() : title;
           },
-      .value = [this, valueOf](std::size_t row) { return QString::fromStdString(quantityFormatter_.stringFromNumber(valueOf(row))); },
-      .objectValue = [valueOf](std::size_t row) { return CellValue::ofNumber(valueOf(row)); },
-      .roleValue =
-          [styleOf](std::size_t row, int role) -> QVariant {
-            if (role != Qt::FontRole) return {};
-            QFont font = QApplication::font();
-            font.setPixelSize(smallSystemFontPixelSize);
-            font.setBold(styleOf(row).bold);
-            return font;
+      .value =
+          [this, valueOf](std::size_t row) {
+            return QString::fromStdString(quantityFormatter_.stringFromNumber(valueOf(row)));
           },
+      .objectValue = [valueOf](std::size_t row) { return CellValue::ofNumber(valueOf(row)); },
+      .roleValue = [styleOf](std::size_t row, int role) -> QVariant {
+        if (role != Qt::FontRole) return {};
+        QFont font = QApplication::font();
+        font.setPixelSize(smallSystemFontPixelSize);
+        font.setBold(styleOf(row).bold);
+        return font;
+      },
       .cellKind = [](std::size_t) { return CellKind::button; },
       .action = click,
       .sortKey = identifier,
@@ -220,23 +131,27 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
             };
             // The alternative displays only; Option held at that moment stores, as a click would.
             std::vector<CellMenuItem> items{
-                item("Quantitative Ion Chromatogram",
-                     [this] { displayQuantitativePrecursorChromatogram(false, ModifierMap::current().option); },
-                     displayQuantitativeSelector),
-                item("Alternative Quantitative Ion Chromatogram",
-                     [this] { displayQuantitativePrecursorChromatogram(true, ModifierMap::current().option); },
-                     displayQuantitativeSelector, Qt::AltModifier),
-                item("Zero out Ion Quantity", [this] { zeroOutQuantityOfIon(); }, zeroOutSelector)};
-            for (auto& [itemTitle, act] : quantityMenuExtras(chromatogramOfColumn(identifier)))
+                item(
+                    "Quantitative Ion Chromatogram",
+                    [this] { displayQuantitativePrecursorChromatogram(false, ModifierMap::current().option); },
+                    IonGroup_DisplayManager::displayQuantitativeSelector),
+                item(
+                    "Alternative Quantitative Ion Chromatogram",
+                    [this] { displayQuantitativePrecursorChromatogram(true, ModifierMap::current().option); },
+                    IonGroup_DisplayManager::displayQuantitativeSelector, Qt::AltModifier),
+                item(
+                    "Zero out Ion Quantity", [this] { zeroOutQuantityOfIon(); },
+                    IonGroup_DisplayManager::zeroOutSelector)};
+            for (auto& [itemTitle, act] : pane_.quantityMenuExtras(chromatogramOfColumn(identifier)))
               items.push_back(item(itemTitle, std::move(act)));
             return items;
           },
   };
 }
 
-ColumnDescriptor IonGroup_DisplayManager::chargeStateColumn(const std::string& title) {
+ColumnDescriptor IonGroupQuantities::chargeStateColumn(const std::string& title) {
   const auto chargeOf = [this](std::size_t row) -> std::optional<std::int64_t> {
-    const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
+    const std::shared_ptr<ChromatographicIon> ion = pane_.ionAtRow(row);
     return ion != nullptr ? std::optional<std::int64_t>(ion->chargeState()) : std::nullopt;
   };
   const QString header = QString::fromStdString(title);
@@ -263,8 +178,8 @@ ColumnDescriptor IonGroup_DisplayManager::chargeStateColumn(const std::string& t
   };
 }
 
-bool IonGroup_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  IonGroup_Display* pane = ionGroupDisplay();
+bool IonGroupQuantities::addColumnForChromatogram(Chromatogram* chromatogram) {
+  IonGroup_Display* pane = pane_.ionGroupDisplay();
   if (pane == nullptr) return false;
   if (chromatogram != nullptr) {
     const std::string identifier = quantityColumnIdentifier(uriOfObject(*chromatogram));
@@ -276,14 +191,13 @@ bool IonGroup_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chr
     }
     model->reloadColumn(index);
   }
-  RestorableTableView* table = pane->ionTable();
-  if (table->autosaveName().empty()) table->setColumnAutosave(&UserDefaults::standard(), std::string(autosaveName));
+  keepColumnsSaved();
   pane->resetToolTipRects();
   return chromatogram != nullptr;
 }
 
-bool IonGroup_DisplayManager::addIonTableColumnForChargeStateFromChromatogram(Chromatogram* chromatogram) {
-  IonGroup_Display* pane = ionGroupDisplay();
+bool IonGroupQuantities::addIonTableColumnForChargeStateFromChromatogram(Chromatogram* chromatogram) {
+  IonGroup_Display* pane = pane_.ionGroupDisplay();
   if (pane == nullptr) return false;
   if (chromatogram != nullptr) {
     const std::string title = ionChargeStateColumnTitle(chromatogram->chromatogramName());
@@ -295,38 +209,38 @@ bool IonGroup_DisplayManager::addIonTableColumnForChargeStateFromChromatogram(Ch
       pane->insertColumn(chargeStateColumn(title), 2);
     }
   }
-  RestorableTableView* table = pane->ionTable();
-  if (table->autosaveName().empty()) table->setColumnAutosave(&UserDefaults::standard(), std::string(autosaveName));
+  keepColumnsSaved();
   return chromatogram != nullptr;
 }
 
-void IonGroup_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  IonGroup_Display* pane = ionGroupDisplay();
+void IonGroupQuantities::keepColumnsSaved() {
+  RestorableTableView* table = pane_.ionGroupDisplay()->ionTable();
+  if (table->autosaveName().empty())
+    table->setColumnAutosave(&UserDefaults::standard(), std::string(IonGroup_DisplayManager::autosaveName));
+}
+
+void IonGroupQuantities::removeColumnForChromatogram(Chromatogram* chromatogram) {
+  IonGroup_Display* pane = pane_.ionGroupDisplay();
   if (pane == nullptr || chromatogram == nullptr) return;
   pane->removeColumn(quantityColumnIdentifier(uriOfObject(*chromatogram)));
 }
 
-void IonGroup_DisplayManager::removeIonQuantitiesForChromatogram(Chromatogram* chromatogram) {
-  if (IonGroup* group = ionGroup(); group != nullptr && chromatogram != nullptr)
-    group->removeIonQuantitiesForChromatogram(chromatogram);
-  removeIonTableColumnForChromatogram(chromatogram);
-}
-
-void IonGroup_DisplayManager::redrawCell(const std::string& identifier, const ChromatographicIon& ion) {
-  IonGroup_Display* pane = ionGroupDisplay();
+void IonGroupQuantities::redrawCell(const std::string& identifier, const ChromatographicIon& ion) {
+  IonGroup_Display* pane = pane_.ionGroupDisplay();
   if (pane == nullptr) return;
   const int column = pane->tableModel()->columnIndex(identifier);
   if (column < 0) return;
-  for (std::size_t row = 0; row < rows_.count(); ++row) {
-    if (rows_.objectAtArrangedIndex(row).get() != &ion) continue;
+  const IonGroup_DisplayManager::Rows& rows = pane_.ionTableController();
+  for (std::size_t row = 0; row < rows.count(); ++row) {
+    if (rows.objectAtArrangedIndex(row).get() != &ion) continue;
     RestorableTableView* table = pane->ionTable();
     table->viewport()->update(table->visualRect(pane->tableModel()->index(static_cast<int>(row), column)));
     return;
   }
 }
 
-void IonGroup_DisplayManager::setIonVolumeValue(double value, ChromatographicIon& ion, std::uint64_t type,
-                                                Chromatogram& chromatogram) {
+void IonGroupQuantities::setIonVolumeValue(double value, ChromatographicIon& ion, std::uint64_t type,
+                                           Chromatogram& chromatogram) {
   if (Expected<void> stored = ion.setIonVolumeWithValue(value, type, chromatogram); !stored) {
     logError(displaysLogCategory, "An ion quantity was not stored: " + stored.error().message());
     return;
@@ -334,19 +248,19 @@ void IonGroup_DisplayManager::setIonVolumeValue(double value, ChromatographicIon
   redrawCell(quantityColumnIdentifier(uriOfObject(chromatogram)), ion);
 }
 
-void IonGroup_DisplayManager::setHeaderToolTips(std::set<std::string> copyable, bool cleared) {
+void IonGroupQuantities::setHeaderToolTips(std::set<std::string> copyable, bool cleared) {
   copyableColumns_ = std::move(copyable);
   headerToolTipsCleared_ = cleared;
 }
 
-void IonGroup_DisplayManager::setClickedCell(std::optional<std::size_t> row, std::string column) {
+void IonGroupQuantities::setClickedCell(std::optional<std::size_t> row, std::string column) {
   clickedRow_ = row;
   clickedColumn_ = std::move(column);
 }
 
-void IonGroup_DisplayManager::zeroOutQuantityOfIon() {
+void IonGroupQuantities::zeroOutQuantityOfIon() {
   if (!clickedRow_ || !parseQuantityColumnIdentifier(clickedColumn_)) return;
-  const std::shared_ptr<ChromatographicIon> ion = ionAtRow(*clickedRow_);
+  const std::shared_ptr<ChromatographicIon> ion = pane_.ionAtRow(*clickedRow_);
   Chromatogram* run = ion != nullptr ? chromatogramOfColumn(clickedColumn_) : nullptr;
   if (run == nullptr) return;
   const std::shared_ptr<IonVolume> volume = ion->ionVolumeFor(run);
@@ -355,9 +269,9 @@ void IonGroup_DisplayManager::zeroOutQuantityOfIon() {
 
 // ---- Quantitative chromatograms
 
-void IonGroup_DisplayManager::displayQuantitativePrecursorChromatogram(bool changing, bool storing) {
+void IonGroupQuantities::displayQuantitativePrecursorChromatogram(bool changing, bool storing) {
   if (clickedRow_ && parseQuantityColumnIdentifier(clickedColumn_)) {
-    const std::shared_ptr<ChromatographicIon> ion = ionAtRow(*clickedRow_);
+    const std::shared_ptr<ChromatographicIon> ion = pane_.ionAtRow(*clickedRow_);
     Chromatogram* run = ion != nullptr ? chromatogramOfColumn(clickedColumn_) : nullptr;
     if (run != nullptr) {
       std::uint64_t type = 0;
@@ -370,14 +284,14 @@ void IonGroup_DisplayManager::displayQuantitativePrecursorChromatogram(bool chan
       displayQuantitativePrecursorChromatogramForIon(ion.get(), type, run, storing);
     }
   }
-  if (IonGroup_Display* pane = ionGroupDisplay()) pane->invalidateRestorableStateOfPane();
+  if (IonGroup_Display* pane = pane_.ionGroupDisplay()) pane->invalidateRestorableStateOfPane();
 }
 
-DisplayPane* IonGroup_DisplayManager::displayQuantitativePrecursorChromatogramForIon(ChromatographicIon* ion,
-                                                                                    std::uint64_t type,
-                                                                                    Chromatogram* chromatogram,
-                                                                                    bool storing) {
-  IonGroup* group = ionGroup();
+DisplayPane* IonGroupQuantities::displayQuantitativePrecursorChromatogramForIon(ChromatographicIon* ion,
+                                                                                std::uint64_t type,
+                                                                                Chromatogram* chromatogram,
+                                                                                bool storing) {
+  IonGroup* group = pane_.ionGroup();
   if (ion == nullptr || chromatogram == nullptr || group == nullptr) return nullptr;
   std::shared_ptr<IonVolume> volume = ion->ionVolumeFor(chromatogram);
   double mz = 0.0;
@@ -396,9 +310,11 @@ DisplayPane* IonGroup_DisplayManager::displayQuantitativePrecursorChromatogramFo
   Chromatogram* groupRun = group->chromatogram();
   if (groupRun != nullptr && groupRun != chromatogram) {
     ChromatogramGroup* runs = group->chromatogramGroup();
-    const double converted = runs != nullptr ? runs->convertTimeFromChromatogramToChromatogram(time, groupRun, chromatogram) : time;
-    time = preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*chromatogram, mz, converted, conversionPeakWidths)
-               .value_or(converted);
+    const double converted =
+        runs != nullptr ? runs->convertTimeFromChromatogramToChromatogram(time, groupRun, chromatogram) : time;
+    time =
+        preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*chromatogram, mz, converted, conversionPeakWidths)
+            .value_or(converted);
   }
   if (!std::isfinite(mz) || !std::isfinite(time) || mz < 0.0 || time < 0.0) return nullptr;
 
@@ -407,68 +323,71 @@ DisplayPane* IonGroup_DisplayManager::displayQuantitativePrecursorChromatogramFo
                                                            .storesResult = storing,
                                                            .ionPlace = QuantificationPlace{mz, time},
                                                            .quantificationType = static_cast<std::int64_t>(type)};
-  QPointer<IonGroup_DisplayManager> self(this);
+  QPointer<IonGroup_DisplayManager> self(&pane_);
   // The ion is found again by its id when a quantity arrives: the group's set may have been read anew.
   const Uuid shownIon = ion->id();
   ManagedObjectHandle shownGroup(group);
   ManagedObjectHandle run(chromatogram);
-  QuantitativeChromatogramPresenter presenter(*this, QuantitativeChromatogramPresenter::Settings::fromDefaults());
+  QuantitativeChromatogramPresenter presenter(pane_, QuantitativeChromatogramPresenter::Settings::fromDefaults());
   const QuantitativeChromatogramPresenter::Outcome shown =
       presenter.present(request, [self, shownIon, shownGroup, run](double quantity, std::int64_t storedType) {
         auto* ions = shownGroup.as<IonGroup>();
         const std::shared_ptr<ChromatographicIon> of = ions != nullptr ? ions->ionWith(shownIon) : nullptr;
         auto* in = run.as<Chromatogram>();
         if (self != nullptr && of != nullptr && in != nullptr)
-          self->setIonVolumeValue(quantity, *of, static_cast<std::uint64_t>(storedType), *in);
+          self->quantities().setIonVolumeValue(quantity, *of, static_cast<std::uint64_t>(storedType), *in);
       });
-  focusHandBack_.start();
+  pane_.focusHandBack().start();
   return shown.chromatogramPane;
 }
 
-DisplayPane* IonGroup_DisplayManager::displayQuantityFor(ChromatographicIon* ion, Chromatogram* chromatogram) {
+DisplayPane* IonGroupQuantities::displayQuantityFor(ChromatographicIon* ion, Chromatogram* chromatogram) {
   return displayQuantitativePrecursorChromatogramForIon(ion, 0, chromatogram, false);
 }
 
 // ---- m/z chromatograms
 
-void IonGroup_DisplayManager::displayMZChromatogram() {
-  IonGroup* group = ionGroup();
-  const std::size_t count = rows_.count();
+void IonGroupQuantities::displayMZChromatogram() {
+  IonGroup* group = pane_.ionGroup();
+  IonGroup_DisplayManager::Rows& rows = pane_.ionTableController();
+  const std::size_t count = rows.count();
   if (group == nullptr || count == 0) return;
   std::size_t row = count - 1;
   if (clickedRow_ && *clickedRow_ < count) {
     row = *clickedRow_;
-    if (rows_.selectionIndexes() != Rows::IndexSet{row}) rows_.setSelectionIndexes({row});
-  } else if (!rows_.selectionIndexes().empty()) {
-    row = std::min(*rows_.selectionIndexes().begin(), count - 1);
+    if (rows.selectionIndexes() != IonGroup_DisplayManager::Rows::IndexSet{row}) rows.setSelectionIndexes({row});
+  } else if (!rows.selectionIndexes().empty()) {
+    row = std::min(*rows.selectionIndexes().begin(), count - 1);
   }
   ChromatogramGroup* runs = group->chromatogramGroup();
   const std::vector<Chromatogram*> members = runs != nullptr ? runs->chromatograms() : std::vector<Chromatogram*>{};
   if (!members.empty()) {
-    IonGroup_Display* pane = ionGroupDisplay();
+    IonGroup_Display* pane = pane_.ionGroupDisplay();
     if (pane == nullptr) return;
-    if (rows_.selectionIndexes().empty()) rows_.setSelectionIndexes({row});
-    QPointer<IonGroup_DisplayManager> self(this);
+    if (rows.selectionIndexes().empty()) rows.setSelectionIndexes({row});
+    QPointer<IonGroup_DisplayManager> self(&pane_);
     mzChromatograms_.offerRuns(*pane->ionTable(), static_cast<int>(row), members, [self](int index) {
-      if (self != nullptr) self->chromatogramSelectionForMZChromatogram(index);
+      if (self != nullptr) self->quantities().chromatogramSelectionForMZChromatogram(index);
     });
     return;
   }
   if (Chromatogram* run = group->chromatogram()) {
-    mzChromatograms_.show(ionAtRow(row).get(), run);
+    mzChromatograms_.show(pane_.ionAtRow(row).get(), run);
     return;
   }
   IonMZChromatograms::showWarning(QStringLiteral("The chromatogram could not be generated."),
-              QStringLiteral("The ion group must first be linked to a chromatogram"));
+                                  QStringLiteral("The ion group must first be linked to a chromatogram"));
 }
 
-void IonGroup_DisplayManager::chromatogramSelectionForMZChromatogram(int index) {
+void IonGroupQuantities::chromatogramSelectionForMZChromatogram(int index) {
   mzChromatograms_.closeChooser();
-  IonGroup* group = ionGroup();
+  IonGroup* group = pane_.ionGroup();
   ChromatogramGroup* runs = group != nullptr ? group->chromatogramGroup() : nullptr;
   const std::vector<Chromatogram*> members = runs != nullptr ? runs->chromatograms() : std::vector<Chromatogram*>{};
-  if (index < 0 || static_cast<std::size_t>(index) >= members.size() || rows_.selectionIndexes().empty()) return;
-  mzChromatograms_.show(ionAtRow(*rows_.selectionIndexes().begin()).get(), members[static_cast<std::size_t>(index)]);
+  const IonGroup_DisplayManager::Rows& rows = pane_.ionTableController();
+  if (index < 0 || static_cast<std::size_t>(index) >= members.size() || rows.selectionIndexes().empty()) return;
+  mzChromatograms_.show(pane_.ionAtRow(*rows.selectionIndexes().begin()).get(),
+                        members[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace tessivane

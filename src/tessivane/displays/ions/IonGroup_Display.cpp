@@ -49,7 +49,6 @@ namespace {
 
 constexpr int headerFontPixelSize = 11;
 constexpr double paneControlInset = 2.0;
-constexpr double paneControlOffset = IonGroup_Display::titleHeight;
 constexpr std::string_view pastedTextTypeName = "public.utf8-plain-text";
 
 QString paneTextOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -65,34 +64,25 @@ std::optional<std::vector<double>> columnValuesOf(const QByteArray& bytes) {
 
 }  // namespace
 
-IonGroup_Display::IonGroup_Display(QWidget* parent) : DisplayPane(parent) {
-  title_ = new QLabel(this);
-  title_->setObjectName(QStringLiteral("title"));
-  title_->setAutoFillBackground(true);
-  title_->setContentsMargins(6, 0, 6, 0);
-  setTag(*title_, titleLabelTag);
-  ionTable_ = new RestorableTableView(this);
-  ionTable_->setObjectName(QStringLiteral("ionTable"));
-  ionTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ionTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ionTable_->setMouseTracking(true);  // the hover border of button cells
-  ionTable_->verticalHeader()->hide();
-  ionTable_->horizontalHeader()->setSectionsMovable(true);
-  delegate_ = new CellDelegate(ionTable_);
-  ionTable_->setItemDelegate(delegate_);
-  ionTable_->viewport()->installEventFilter(this);
+IonGroup_Display::IonGroup_Display(QWidget* parent)
+    : SingleTable_Display(parent, titleLabelTag, QStringLiteral("ionTable")) {
+  table().view().setMouseTracking(true);  // the hover border of button cells
+  table().view().horizontalHeader()->setSectionsMovable(true);
+  delegate_ = new CellDelegate(&table().view());
+  table().view().setItemDelegate(delegate_);
+  table().view().viewport()->installEventFilter(this);
   QPointer<IonGroup_Display> self(this);
   // A press on a header selects its column (a press in the rows selects rows again).
-  connect(ionTable_->horizontalHeader(), &QHeaderView::sectionPressed, this, [self](int logical) {
+  connect(table().view().horizontalHeader(), &QHeaderView::sectionPressed, this, [self](int logical) {
     if (self == nullptr) return;
     const bool adding = (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
-    QItemSelectionModel* selection = self->ionTable_->selectionModel();
-    if (selection == nullptr || self->model_ == nullptr || self->model_->rowCount() == 0) return;
-    const QItemSelection column(self->model_->index(0, logical), self->model_->index(self->model_->rowCount() - 1, logical));
+    QItemSelectionModel* selection = self->table().view().selectionModel();
+    if (selection == nullptr || self->tableModel() == nullptr || self->tableModel()->rowCount() == 0) return;
+    const QItemSelection column(self->tableModel()->index(0, logical), self->tableModel()->index(self->tableModel()->rowCount() - 1, logical));
     selection->select(column, (adding ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
                                   QItemSelectionModel::Columns);
   });
-  connect(ionTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
+  connect(table().view().verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
     if (self != nullptr) self->placePaneControl();
   });
 
@@ -116,26 +106,15 @@ IonGroup_Display::IonGroup_Display(QWidget* parent) : DisplayPane(parent) {
     if (self != nullptr) self->cut(true);
   });
 
-  if (DrawContainer* controls = paneControls().view()) {
-    controls->setHandleMouseDownEvent(true);
-    controls->raise();
-  }
-  paneControls().setOffsetSize(Size{0.0, paneControlOffset});
-  setAcceptDrops(true);
+  raisePaneControlsBelowTitle(titleHeight);
 }
 
-IonGroup_Display::~IonGroup_Display() { detachTable(); }
+IonGroup_Display::~IonGroup_Display() = default;
+
+RestorableTableView* IonGroup_Display::ionTable() const { return &table().view(); }
 
 IonGroup_DisplayManager* IonGroup_Display::ionGroupManager() const {
   return dynamic_cast<IonGroup_DisplayManager*>(displayManager());
-}
-
-void IonGroup_Display::detachTable() {
-  if (IonGroup_DisplayManager* manager = ionGroupManager()) {
-    stopListening(manager->ionTableController());
-  }
-  releaseMirroredModel(*ionTable_);
-  model_.reset();
 }
 
 void IonGroup_Display::awakeFromNib(IonGroup_DisplayManager& manager) {
@@ -150,7 +129,7 @@ void IonGroup_Display::awakeFromNib(IonGroup_DisplayManager& manager) {
     const ChromatographicIonSet& ions = group->ionSet();
     if (group->chromatogram() != nullptr &&
         std::any_of(ions.begin(), ions.end(), [](const auto& ion) { return ion->chargeState() != 0; }))
-      manager.addIonTableColumnForChargeStateFromChromatogram(group->chromatogram());
+      manager.quantities().addIonTableColumnForChargeStateFromChromatogram(group->chromatogram());
   }
   manager.ionTableController().setSortDescriptors({IonGroup_DisplayManager::Rows::SortDescriptor{
       .key = std::string(ionRetentionTimeColumn),
@@ -166,14 +145,10 @@ void IonGroup_Display::awakeFromNib(IonGroup_DisplayManager& manager) {
 }
 
 void IonGroup_Display::showTable(IonGroup_DisplayManager& manager) {
-  IonGroup_DisplayManager::Rows& rows = manager.ionTableController();
-  model_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
-  model_->setColumns(manager.fixedColumns());
-  showArrangedObjects(*model_, rows);
-  ionTable_->setModel(model_.get());
-  mirrorSelection(rows, *ionTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
+  ArrayControllerModel& model =
+      table().show(manager.ionTableController(), manager.fixedColumns(), [this] { invalidateRestorableState(*this); });
   QPointer<IonGroup_Display> self(this);
-  model_->sortOnHeaderClicks(*ionTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
+  model.sortOnHeaderClicks(*table().view().horizontalHeader(), [self](const std::string& key, bool ascending) {
     if (self == nullptr) return;
     IonGroup_DisplayManager* owner = self->ionGroupManager();
     if (owner == nullptr) return;
@@ -182,67 +157,64 @@ void IonGroup_Display::showTable(IonGroup_DisplayManager& manager) {
 }
 
 void IonGroup_Display::appendColumn(ColumnDescriptor column) {
-  if (model_ == nullptr) return;
-  QFont font = ionTable_->font();
+  if (tableModel() == nullptr) return;
+  QFont font = table().view().font();
   font.setPixelSize(headerFontPixelSize);
   const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
-  const int logical = model_->appendColumn(std::move(column));
-  ionTable_->horizontalHeader()->resizeSection(logical, std::max(titleWidth + 12, 60));
+  const int logical = tableModel()->appendColumn(std::move(column));
+  table().view().horizontalHeader()->resizeSection(logical, std::max(titleWidth + 12, 60));
 }
 
 void IonGroup_Display::insertColumn(ColumnDescriptor column, int position) {
-  if (model_ == nullptr) return;
+  if (tableModel() == nullptr) return;
   appendColumn(std::move(column));
-  QHeaderView* header = ionTable_->horizontalHeader();
-  const int logical = model_->columnCount() - 1;
+  QHeaderView* header = table().view().horizontalHeader();
+  const int logical = tableModel()->columnCount() - 1;
   header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
 }
 
 void IonGroup_Display::removeColumn(const std::string& identifier) {
-  if (model_ != nullptr) model_->removeColumn(model_->columnIndex(identifier));
+  if (tableModel() != nullptr) tableModel()->removeColumn(tableModel()->columnIndex(identifier));
 }
 
 std::vector<int> IonGroup_Display::indexSetOfColumnsWithQuantityValuesOfTableView() const {
   std::vector<int> indexes;
-  if (model_ == nullptr) return indexes;
-  const std::vector<ColumnDescriptor>& columns = model_->columns();
+  if (tableModel() == nullptr) return indexes;
+  const std::vector<ColumnDescriptor>& columns = tableModel()->columns();
   for (std::size_t index = 0; index < columns.size(); ++index)
     if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
   return indexes;
 }
 
 std::vector<std::size_t> IonGroup_Display::selectedRows() const {
-  std::set<std::size_t> rows;
-  if (ionTable_->selectionModel() == nullptr || model_ == nullptr) return {};
-  for (const QModelIndex& index : ionTable_->selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
   // A selected column is no selected row, even in a table of one column.
-  if (!selectedColumnsInTableOrder().empty()) return {};
-  return {rows.begin(), rows.end()};
+  if (tableModel() == nullptr || !selectedColumnsInTableOrder().empty()) return {};
+  return table().selectedRows();
 }
 
 std::vector<std::string> IonGroup_Display::selectedColumnsInTableOrder() const {
   std::vector<std::string> identifiers;
-  if (ionTable_->selectionModel() == nullptr || model_ == nullptr || model_->rowCount() == 0) return identifiers;
-  const QHeaderView* header = ionTable_->horizontalHeader();
+  if (table().view().selectionModel() == nullptr || tableModel() == nullptr || tableModel()->rowCount() == 0) return identifiers;
+  const QHeaderView* header = table().view().horizontalHeader();
   std::vector<std::pair<int, int>> byPlace;
-  for (const QModelIndex& index : ionTable_->selectionModel()->selectedColumns())
+  for (const QModelIndex& index : table().view().selectionModel()->selectedColumns())
     byPlace.emplace_back(header->visualIndex(index.column()), index.column());
   // A row selection of a table with one column is no column selection.
-  if (model_->columnCount() == 1 && byPlace.size() == 1 && ionTable_->selectionBehavior() == QAbstractItemView::SelectRows)
+  if (tableModel()->columnCount() == 1 && byPlace.size() == 1 && table().view().selectionBehavior() == QAbstractItemView::SelectRows)
     return identifiers;
   std::sort(byPlace.begin(), byPlace.end());
   for (const auto& [place, logical] : byPlace)
-    identifiers.push_back(model_->columns()[static_cast<std::size_t>(logical)].identifier);
+    identifiers.push_back(tableModel()->columns()[static_cast<std::size_t>(logical)].identifier);
   return identifiers;
 }
 
 void IonGroup_Display::selectColumns(const std::vector<std::string>& identifiers) {
-  QItemSelectionModel* selection = ionTable_->selectionModel();
-  if (selection == nullptr || model_ == nullptr || model_->rowCount() == 0) return;
+  QItemSelectionModel* selection = table().view().selectionModel();
+  if (selection == nullptr || tableModel() == nullptr || tableModel()->rowCount() == 0) return;
   QItemSelection wanted;
   for (const std::string& identifier : identifiers)
-    if (const int column = model_->columnIndex(identifier); column >= 0)
-      wanted.select(model_->index(0, column), model_->index(model_->rowCount() - 1, column));
+    if (const int column = tableModel()->columnIndex(identifier); column >= 0)
+      wanted.select(tableModel()->index(0, column), tableModel()->index(tableModel()->rowCount() - 1, column));
   selection->select(wanted, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
 }
 
@@ -310,38 +282,32 @@ void IonGroup_Display::resetToolTipRects() {
   const bool shows = UserDefaults::standard().boolForKey(displayInfoMessagesKey);
   IonGroup_DisplayManager* manager = ionGroupManager();
   IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
-  ionTable_->setToolTip(QString());
+  table().view().setToolTip(QString());
   int primary = -1;
-  if (group != nullptr && group->chromatogram() != nullptr && model_ != nullptr)
-    primary = model_->columnIndex(uriOfObject(*group->chromatogram()));
+  if (group != nullptr && group->chromatogram() != nullptr && tableModel() != nullptr)
+    primary = tableModel()->columnIndex(uriOfObject(*group->chromatogram()));
   std::set<std::string> copyable;
   if (shows && primary >= 0) {
-    ionTable_->setToolTip(QString::fromStdString(composeInfoTextForRegion("Ion Table")));
+    table().view().setToolTip(QString::fromStdString(composeInfoTextForRegion("Ion Table")));
     copyable.insert(uriOfObject(*group->chromatogram()));
     if (ChromatogramGroup* runs = group->chromatogramGroup())
       for (Chromatogram* run : runs->chromatograms())
-        if (model_->columnIndex(uriOfObject(*run)) >= 0) copyable.insert(uriOfObject(*run));
+        if (tableModel()->columnIndex(uriOfObject(*run)) >= 0) copyable.insert(uriOfObject(*run));
   }
   // Off, the tips of a group with a column for its run go; the others keep their titles.
-  if (manager != nullptr) manager->setHeaderToolTips(std::move(copyable), !shows && primary >= 0);
+  if (manager != nullptr) manager->quantities().setHeaderToolTips(std::move(copyable), !shows && primary >= 0);
   if (QWidget* add = findByTag(this, addButtonTag)) add->setToolTip(shows ? QStringLiteral("Adds empty row") : QString());
   if (QWidget* remove = findByTag(this, deleteButtonTag))
     remove->setToolTip(shows ? QStringLiteral("Deletes selected rows") : QString());
 }
 
-CreationInfo IonGroup_Display::creationInfo() const {
-  CreationInfo info;
-  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
-  return info;
-}
-
 // ---- Layout and colours
 
 void IonGroup_Display::addStaticConstraints() {
-  if (ionTable_ == nullptr) return;
-  title_->setGeometry(0, 0, width(), titleHeight);
+  if (buttons_ == nullptr) return;
+  titleStrip().setGeometry(0, 0, width(), titleHeight);
   const int tableHeight = std::max(height() - titleHeight - buttonStripHeight, 0);
-  ionTable_->setGeometry(0, titleHeight, width(), tableHeight);
+  table().view().setGeometry(0, titleHeight, width(), tableHeight);
   buttons_->setGeometry(0, titleHeight + tableHeight, width(), buttonStripHeight);
   DisplayPane::addStaticConstraints();
   placePaneControl();
@@ -349,34 +315,22 @@ void IonGroup_Display::addStaticConstraints() {
 
 void IonGroup_Display::placePaneControl() {
   DrawContainer* controls = paneControls().view();
-  if (controls == nullptr || ionTable_ == nullptr) return;
+  if (controls == nullptr) return;
   // At the right end of the title strip, above the table, so that it hides no quantity.
-  const QRect visible(ionTable_->viewport()->mapTo(this, QPoint(0, 0)), ionTable_->viewport()->size());
+  const QRect visible(table().view().viewport()->mapTo(this, QPoint(0, 0)), table().view().viewport()->size());
   const int x = visible.right() + 1 - static_cast<int>(paneControlInset) - controls->width();
   controls->move(std::max(x, 0), 0);
   controls->raise();
 }
 
-void IonGroup_Display::displayTitleOfContent() {
-  if (IonGroup_DisplayManager* manager = ionGroupManager()) title_->setText(QString::fromStdString(manager->titleOfContent()));
-}
-
 void IonGroup_Display::setBackgroundColor(const QColor& color) {
-  if (ionTable_ != nullptr) {
-    const bool active = color == activeBackgroundColor();
-    colourTable(*ionTable_, color);
-    for (int tag : {deleteButtonTag, titleLabelTag}) {
-      if (QWidget* labelled = findByTag(this, tag)) {
-        QPalette labelPalette = labelled->palette();
-        labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
-        labelled->setPalette(labelPalette);
-      }
-    }
-    QPalette strip = buttons_->palette();
-    strip.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
-    buttons_->setPalette(strip);
+  for (QWidget* labelled : {findByTag(this, deleteButtonTag), buttons_}) {
+    if (labelled == nullptr) continue;
+    QPalette labelPalette = labelled->palette();
+    labelPalette.setColor(QPalette::Window, labelColourOn(color));
+    labelled->setPalette(labelPalette);
   }
-  DisplayPane::setBackgroundColor(color);
+  SingleTable_Display::setBackgroundColor(color);
 }
 
 // ---- Window state
@@ -408,7 +362,7 @@ void IonGroup_Display::mouseClickedInIonTable(bool optionCommand) {
     host->setActiveView(this);
     return;
   }
-  if (optionCommand) performAction(IonGroup_DisplayManager::displayMZChromatogramSelector, ionTable_);
+  if (optionCommand) performAction(IonGroup_DisplayManager::displayMZChromatogramSelector, &table().view());
 }
 
 void IonGroup_Display::cut(bool fromButton) {
@@ -424,17 +378,17 @@ void IonGroup_Display::cut(bool fromButton) {
 void IonGroup_Display::add() {
   IonGroup_DisplayManager* manager = ionGroupManager();
   const std::shared_ptr<ChromatographicIon> ion = manager != nullptr ? manager->addIonWithMzAndTime(0.0, 0.0) : nullptr;
-  if (ion == nullptr || model_ == nullptr) return;
+  if (ion == nullptr || tableModel() == nullptr) return;
   // The empty row is selected with its m/z open for typing.
   IonGroup_DisplayManager::Rows& rows = manager->ionTableController();
   for (std::size_t row = 0; row < rows.count(); ++row) {
     if (rows.objectAtArrangedIndex(row) != ion) continue;
     rows.setSelectionIndexes({row});
-    const QModelIndex cell = model_->index(static_cast<int>(row), model_->columnIndex(ionMzColumn));
+    const QModelIndex cell = tableModel()->index(static_cast<int>(row), tableModel()->columnIndex(ionMzColumn));
     if (!cell.isValid()) return;
-    ionTable_->scrollTo(cell);
-    ionTable_->setCurrentIndex(cell);
-    ionTable_->edit(cell);
+    table().view().scrollTo(cell);
+    table().view().setCurrentIndex(cell);
+    table().view().edit(cell);
     return;
   }
 }
@@ -573,7 +527,7 @@ IonGroup_Display::ScriptOutcome IonGroup_Display::showIonQuantificationChromatog
   }
   if (std::optional<std::string> error = ionQuantityScriptError(facts)) return ScriptOutcome{.error = std::move(error)};
   if (manager == nullptr) return {};
-  return ScriptOutcome{.shown = manager->displayQuantityFor(ion, run)};
+  return ScriptOutcome{.shown = manager->quantities().displayQuantityFor(ion, run)};
 }
 
 // ---- Actions
@@ -603,7 +557,7 @@ void IonGroup_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == chargeStateDeterminationSelector) chargeStateDetermination();
   else if (selector == exportChromatographicIonsSelector) exportChromatographicIons();
   else if (selector == IonGroup_DisplayManager::displayMZChromatogramSelector) {
-    if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->displayMZChromatogram();
+    if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->quantities().displayMZChromatogram();
   } else DisplayPane::performAction(selector, sender);
 }
 
@@ -615,26 +569,26 @@ void IonGroup_Display::showEvent(QShowEvent* event) {
 }
 
 bool IonGroup_Display::showCellMenu(QPoint viewportPosition) {
-  const QModelIndex index = ionTable_->indexAt(viewportPosition);
+  const QModelIndex index = table().view().indexAt(viewportPosition);
   if (!index.isValid() || static_cast<CellKind>(index.data(CellKindRole).toInt()) != CellKind::button) return false;
-  QMenu* menu = CellDelegate::makeCellMenu(index, ionTable_->viewport());
+  QMenu* menu = CellDelegate::makeCellMenu(index, table().view().viewport());
   if (menu == nullptr) return false;
   menu->setFont(QApplication::font("QMenu"));
-  menu->popup(ionTable_->viewport()->mapToGlobal(viewportPosition));
+  menu->popup(table().view().viewport()->mapToGlobal(viewportPosition));
   return true;
 }
 
 bool IonGroup_Display::eventFilter(QObject* watched, QEvent* event) {
-  if (ionTable_ == nullptr || watched != ionTable_->viewport()) return DisplayPane::eventFilter(watched, event);
+  if (watched != table().view().viewport()) return DisplayPane::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* press = static_cast<QMouseEvent*>(event);
       IonGroup_DisplayManager* manager = ionGroupManager();
-      const int row = ionTable_->rowAt(static_cast<int>(press->position().y()));
-      const int column = ionTable_->columnAt(static_cast<int>(press->position().x()));
-      if (manager != nullptr && model_ != nullptr)
-        manager->setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
-                                column >= 0 ? model_->columns()[static_cast<std::size_t>(column)].identifier : std::string());
+      const int row = table().view().rowAt(static_cast<int>(press->position().y()));
+      const int column = table().view().columnAt(static_cast<int>(press->position().x()));
+      if (manager != nullptr && tableModel() != nullptr)
+        manager->quantities().setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
+                                column >= 0 ? tableModel()->columns()[static_cast<std::size_t>(column)].identifier : std::string());
       const LogicalModifiers held = ModifierMap::fromQt(press->modifiers());
       PaneGridHost* host = gridHost();
       if (host != nullptr && host->activeView() != this) {
@@ -649,11 +603,11 @@ bool IonGroup_Display::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ContextMenu: {
       const QPoint position = static_cast<QContextMenuEvent*>(event)->pos();
-      if (IonGroup_DisplayManager* manager = ionGroupManager(); manager != nullptr && model_ != nullptr) {
-        const int row = ionTable_->rowAt(position.y());
-        const int column = ionTable_->columnAt(position.x());
-        manager->setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
-                                column >= 0 ? model_->columns()[static_cast<std::size_t>(column)].identifier : std::string());
+      if (IonGroup_DisplayManager* manager = ionGroupManager(); manager != nullptr && tableModel() != nullptr) {
+        const int row = table().view().rowAt(position.y());
+        const int column = table().view().columnAt(position.x());
+        manager->quantities().setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
+                                column >= 0 ? tableModel()->columns()[static_cast<std::size_t>(column)].identifier : std::string());
       }
       return showCellMenu(position);
     }

@@ -19,15 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/common/SingleTable_Display.h"
 #include "tessivane/ui/RestorableResponder.h"
 
-class QLabel;
 class QMimeData;
 
 namespace tessivane {
 
-class ArrayControllerModel;
 class CellDelegate;
 class ChromatographicIon;
 class IonGroup_DisplayManager;
@@ -35,7 +33,7 @@ class RestorableTableView;
 struct ColumnDescriptor;
 struct DragInfo;
 
-class IonGroup_Display : public DisplayPane, public RestorableResponder {
+class IonGroup_Display : public SingleTable_Display, public RestorableResponder {
 public:
   static constexpr std::string_view rowSelectionKey = "rowSelection";
   static constexpr std::string_view labelPasteboardTypeName = "Label";
@@ -56,14 +54,12 @@ public:
   explicit IonGroup_Display(QWidget* parent = nullptr);
   ~IonGroup_Display() override;
 
-  RestorableTableView* ionTable() const { return ionTable_; }
-  ArrayControllerModel* tableModel() const { return model_.get(); }
+  RestorableTableView* ionTable() const;
   IonGroup_DisplayManager* ionGroupManager() const;
 
   // Shows manager's rows and sets the pane up: the quantity columns of the group's runs, the charge
   // state column when an ion has a charge, the rows by retention time, menu, tips and colours.
   void awakeFromNib(IonGroup_DisplayManager& manager);
-  void detachTable();
   void appendColumn(ColumnDescriptor column);
   void insertColumn(ColumnDescriptor column, int position);
   void removeColumn(const std::string& identifier);
@@ -107,9 +103,7 @@ public:
   static std::span<const MenuCommand> ionGroupCommands();
   bool validateMenuItem(std::string_view selector) const;
   void resetToolTipRects() override;
-  CreationInfo creationInfo() const override;
   void addStaticConstraints() override;
-  void displayTitleOfContent() override;
   void setBackgroundColor(const QColor& color) override;
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
@@ -131,10 +125,7 @@ private:
   void placePaneControl();
   bool showCellMenu(QPoint viewportPosition);
 
-  QLabel* title_ = nullptr;
-  RestorableTableView* ionTable_ = nullptr;
   CellDelegate* delegate_ = nullptr;
-  std::unique_ptr<ArrayControllerModel> model_;
   QWidget* buttons_ = nullptr;
   bool restoredFromWindow_ = false;
 };

@@ -2,6 +2,7 @@
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include <QtGui/QClipboard>
@@ -22,18 +23,18 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "platform/text/LocaleNumberSymbols.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/Peptide.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonQuantification.h"
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/PaneErrorAlert.h"
-#include "tessivane/displays/common/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
@@ -60,7 +61,6 @@ QByteArray bytesOf(std::string_view text) { return QByteArray(text.data(), stati
 
 IonGroup_DisplayManager::IonGroup_DisplayManager(IonGroup* group)
     : DisplayPane_DisplayManager(std::string(ionGroupViewNib)),
-      quantityFormatter_(quantityValueFormatter(userDecimalSeparator())),
       focusHandBack_([this] {
         IonGroup_Display* pane = ionGroupDisplay();
         return TableFocusHandBack::Target{.pane = pane, .table = pane != nullptr ? pane->ionTable() : nullptr};
@@ -70,7 +70,7 @@ IonGroup_DisplayManager::IonGroup_DisplayManager(IonGroup* group)
 }
 
 IonGroup_DisplayManager::~IonGroup_DisplayManager() {
-  mzChromatograms_.closeChooser();
+  quantities_.mzChromatograms().closeChooser();
   if (IonGroup* group = ionGroup(); group != nullptr && group->displayManager() == this) group->setDisplayManager(nullptr);
   // The rows and the columns' closures go before the base lets go of the pane, whose table shows them.
   if (IonGroup_Display* pane = ionGroupDisplay()) pane->detachTable();
@@ -121,6 +121,91 @@ void IonGroup_DisplayManager::readRows() {
 
 std::shared_ptr<ChromatographicIon> IonGroup_DisplayManager::ionAtRow(std::size_t row) const {
   return row < rows_.count() ? rows_.objectAtArrangedIndex(row) : nullptr;
+}
+
+// ---- Columns
+
+std::vector<std::string> IonGroup_DisplayManager::columnIdentifiersInOrder() const {
+  IonGroup_Display* pane = ionGroupDisplay();
+  if (pane == nullptr) return {};
+  const RestorableTableView* table = pane->ionTable();
+  std::vector<std::string> identifiers;
+  for (int position = 0; position < table->columnCountInOrder(); ++position)
+    identifiers.push_back(table->columnIdentifierAt(position));
+  return identifiers;
+}
+
+std::vector<ColumnDescriptor> IonGroup_DisplayManager::fixedColumns() {
+  const auto number = [this](std::string_view identifier, const char* title, auto read, auto write, int fractionDigits) {
+    return ColumnDescriptor{
+        .identifier = std::string(identifier),
+        .title = QString::fromUtf8(title),
+        .value =
+            [this, read, fractionDigits](std::size_t row) {
+              const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
+              return ion != nullptr ? QString::number(read(*ion), 'f', fractionDigits) : QString();
+            },
+        .objectValue =
+            [this, read](std::size_t row) {
+              const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
+              return ion != nullptr ? CellValue::ofNumber(read(*ion)) : CellValue::nil();
+            },
+        // Typed into the cell (a row added empty is filled so); a text that is no number leaves
+        // the value as it was.
+        .setValue =
+            [this, write](std::size_t row, const QString& text) {
+              bool isNumber = false;
+              const double value = text.trimmed().toDouble(&isNumber);
+              const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
+              if (ion == nullptr || !isNumber || !std::isfinite(value)) return;
+              write(*ion, value);
+              ionsEditedInPlace();
+            },
+        .sortKey = std::string(identifier)};
+  };
+  std::vector<ColumnDescriptor> columns;
+  columns.push_back(number(
+      ionMzColumn, "m/z", [](const ChromatographicIon& ion) { return ion.mz(); },
+      [](ChromatographicIon& ion, double value) { ion.setMz(value); }, 4));
+  columns.push_back(number(
+      ionRetentionTimeColumn, "Retention Time", [](const ChromatographicIon& ion) { return ion.retentionTime(); },
+      [](ChromatographicIon& ion, double value) { ion.setRetentionTime(value); }, 2));
+  columns.push_back(ColumnDescriptor{.identifier = std::string(ionSequenceColumn),
+                                     .title = QStringLiteral("Sequence"),
+                                     .value =
+                                         [this](std::size_t row) {
+                                           const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
+                                           IonGroup* group = ionGroup();
+                                           Peptide* peptide = ion != nullptr && group != nullptr
+                                                                  ? ion->peptideIn(*group->managedObjectContext())
+                                                                  : nullptr;
+                                           return peptide != nullptr ? QString::fromStdString(peptide->sequence().value_or(""))
+                                                                     : QString();
+                                         },
+                                     .sortKey = std::string(ionSequenceColumn)});
+  return columns;
+}
+
+void IonGroup_DisplayManager::sortRows(const std::string& key, bool ascending) {
+  Chromatogram* run = parseQuantityColumnIdentifier(key) ? quantities_.chromatogramOfColumn(key) : nullptr;
+  // An ion without a quantity comes before one with a quantity, so after it when sorted descending.
+  rows_.setSortDescriptors({TablePaneParts::storedValueSort(
+      rows_, key, ascending, [&key, run](const std::shared_ptr<ChromatographicIon>& ion) -> std::optional<double> {
+        if (key == ionMzColumn) return ion->mz();
+        if (key == ionRetentionTimeColumn) return ion->retentionTime();
+        if (key == ionChargeStateColumn) return static_cast<double>(ion->chargeState());
+        if (run != nullptr)
+          if (const std::shared_ptr<IonVolume> volume = ion->ionVolumeFor(run)) return volume->normalizedValue();
+        return std::nullopt;
+      })});
+}
+
+bool IonGroup_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  return quantities_.addColumnForChromatogram(chromatogram);
+}
+
+void IonGroup_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  quantities_.removeColumnForChromatogram(chromatogram);
 }
 
 std::string IonGroup_DisplayManager::titleOfContent() const {
@@ -201,7 +286,7 @@ void IonGroup_DisplayManager::copyArrangedObjectValuesAtColumns(const std::vecto
         const auto* normIon = dynamic_cast<const ChromatographicNormIon*>(&ion);
         values.push_back(normIon != nullptr ? normIon->normQuantity() : 0.0);
       } else if (parseQuantityColumnIdentifier(column)) {
-        const std::shared_ptr<IonVolume> volume = ionVolumeInColumn(column, row);
+        const std::shared_ptr<IonVolume> volume = quantities_.ionVolumeInColumn(column, row);
         values.push_back(volume != nullptr ? copiedQuantity(*volume) : 0.0);
       } else values.push_back(0.0);
     }
@@ -323,7 +408,7 @@ void IonGroup_DisplayManager::determineChargeStatesFromChromatogram(Chromatogram
     logError(displaysLogCategory, "Charge states cannot be determined: the program's services are not available.");
     return;
   }
-  addIonTableColumnForChargeStateFromChromatogram(chromatogram);
+  quantities_.addIonTableColumnForChargeStateFromChromatogram(chromatogram);
   std::shared_ptr<ProgressManager> progress = makeProgressWindowManagerOnMainThread(*services);
   progress->setMessageText(std::string(chargeStateProgressMessage));
   auto operation = std::make_shared<ChargeStateDeterminationOperation>(
@@ -513,9 +598,9 @@ bool IonGroup_DisplayManager::respondsToAction(std::string_view selector) const 
 }
 
 void IonGroup_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
-  if (selector == zeroOutSelector) zeroOutQuantityOfIon();
-  else if (selector == displayQuantitativeSelector) displayQuantitativePrecursorChromatogram(false, false);
-  else if (selector == displayMZChromatogramSelector) displayMZChromatogram();
+  if (selector == zeroOutSelector) quantities_.zeroOutQuantityOfIon();
+  else if (selector == displayQuantitativeSelector) quantities_.displayQuantitativePrecursorChromatogram(false, false);
+  else if (selector == displayMZChromatogramSelector) quantities_.displayMZChromatogram();
 }
 
 }  // namespace tessivane

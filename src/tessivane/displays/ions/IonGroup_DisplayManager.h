@@ -27,14 +27,13 @@
 #include <QtCore/QPointer>
 
 #include "platform/core/Error.h"
-#include "platform/text/NumberFormatter.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "stored/ions/IonGroupDisplayManager.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
-#include "tessivane/displays/ions/IonMZChromatograms.h"
+#include "tessivane/displays/ions/IonGroupQuantities.h"
 #include "tessivane/displays/ions/TableFocusHandBack.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -133,37 +132,19 @@ public:
   // ---- Columns (need the pane; nothing before it is made)
   // Adds (or reloads) the quantity column of chromatogram; false for none.
   virtual bool addIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  // Adds the charge state column at the third place, or retitles the one there is.
-  bool addIonTableColumnForChargeStateFromChromatogram(Chromatogram* chromatogram);
   virtual void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  void removeIonQuantitiesForChromatogram(Chromatogram* chromatogram);
   std::vector<std::string> columnIdentifiersInOrder() const;
-  // Stores value as ion's quantity in chromatogram and redraws its cell.
-  void setIonVolumeValue(double value, ChromatographicIon& ion, std::uint64_t type, Chromatogram& chromatogram);
-  // The quantity of the cell clicked last is set to 0, its type kept.
-  void zeroOutQuantityOfIon();
-  // The header tool tips of the quantity columns: the copy hint over copyable ones; with cleared no
-  // tip at all, else the column's title.
-  void setHeaderToolTips(std::set<std::string> copyable, bool cleared);
-  // The cell the actions act on: its row and column.
-  void setClickedCell(std::optional<std::size_t> row, std::string column);
+  // Further items of a quantity cell's menu, each a title and what it does with the run.
+  virtual std::vector<std::pair<const char*, std::function<void()>>> quantityMenuExtras(Chromatogram* /*run*/) { return {}; }
+  // The quantity and charge state columns, their cells and the ions' chromatograms.
+  IonGroupQuantities& quantities() { return quantities_; }
+  const IonGroupQuantities& quantities() const { return quantities_; }
 
   // ---- Chromatograms
-  // The clicked quantity cell's chromatogram: with changing the alternative type; with storing
-  // (Option held) the quantity found is stored.
-  void displayQuantitativePrecursorChromatogram(bool changing, bool storing);
-  // The quantitative chromatogram of ion in chromatogram, type 0 meaning the stored one's; nullptr
-  // when nothing can be shown.
-  DisplayPane* displayQuantitativePrecursorChromatogramForIon(ChromatographicIon* ion, std::uint64_t type,
-                                                              Chromatogram* chromatogram, bool storing);
-  DisplayPane* displayQuantityFor(ChromatographicIon* ion, Chromatogram* chromatogram);
-  // The clicked (else selected, else last) row's m/z chromatogram; with a chromatogram group the
-  // run is picked in a popover under the row first. Nothing on an empty table.
-  void displayMZChromatogram();
-  void chromatogramSelectionForMZChromatogram(int index);
   // A click on the ion's marker in a map linked "IonGroupMap".
-  void displayMZChromatogramForIon(ChromatographicIon& ion, Chromatogram* run) override { mzChromatograms_.show(&ion, run); }
-  QWidget* chromatogramSelectorView() const { return mzChromatograms_.chooser(); }
+  void displayMZChromatogramForIon(ChromatographicIon& ion, Chromatogram* run) override {
+    quantities_.mzChromatograms().show(&ion, run);
+  }
   // The hand-back of the focus to the ion table after a quantity display.
   TableFocusHandBack& focusHandBack() { return focusHandBack_; }
 
@@ -186,8 +167,6 @@ protected:
   virtual void ionsQuantified(const std::vector<Chromatogram*>& /*chromatograms*/) {}
   // Whether the columns of a finished quantification are shown: unless it was cancelled.
   virtual bool showsQuantitiesOf(const IonQuantification& finished) const;
-  // Further items of a quantity cell's menu, each a title and what it does with the run.
-  virtual std::vector<std::pair<const char*, std::function<void()>>> quantityMenuExtras(Chromatogram* /*run*/) { return {}; }
   // What a copied run column holds of an ion: its normalised quantity here.
   virtual double copiedQuantity(const IonVolume& volume) const;
   // The kind of ion the group holds, at m/z 0, charge 0 and time 0.
@@ -195,11 +174,6 @@ protected:
 
 private:
   std::vector<Chromatogram*> linkedChromatograms() const;
-  Chromatogram* chromatogramOfColumn(std::string_view identifier) const;
-  std::shared_ptr<IonVolume> ionVolumeInColumn(std::string_view identifier, std::size_t row) const;
-  ColumnDescriptor quantityColumn(Chromatogram& chromatogram);
-  ColumnDescriptor chargeStateColumn(const std::string& title);
-  void redrawCell(const std::string& identifier, const ChromatographicIon& ion);
   void removeDynamicColumns();
   // The group keeps ions changed in place (a typed or pasted m/z or time), and the table shows them.
   void ionsEditedInPlace();
@@ -208,13 +182,8 @@ private:
              const std::shared_ptr<Operation>& completion) const;
 
   Rows rows_;
-  NumberFormatter quantityFormatter_;
-  std::optional<std::size_t> clickedRow_;
-  std::string clickedColumn_;
   TableFocusHandBack focusHandBack_;
-  IonMZChromatograms mzChromatograms_{*this};
-  std::set<std::string> copyableColumns_;
-  bool headerToolTipsCleared_ = false;
+  IonGroupQuantities quantities_{*this};
 };
 
 }  // namespace tessivane

@@ -12,6 +12,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/ions/ChromatographicIon.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/framework/ChromatogramChooserPopover.h"
@@ -66,7 +67,7 @@ void IonMZChromatograms::show(ChromatographicIon* ion, Chromatogram* chromatogra
   }
   DisplayPane* pane = ionChromatogramPaneFor(pane_, *chromatogram);
   if (auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(pane))
-    chromatogramPane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
+    chromatogramPane->reconstruction().displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
                                                             std::nullopt, nullptr);
 }
 

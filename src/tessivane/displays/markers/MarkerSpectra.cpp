@@ -39,7 +39,7 @@ void MarkerSpectra::showSpectrum(FragmentSpectrum* spectrum, const std::optional
   if (sequence && !sequence->empty())
     FragmentSpectrumOpener::showSequenceBeside(pane_, *spectrumPane, sequence, context,
                                                FragmentSpectrumOpener::NewSequenceValue::stored);
-  FragmentSpectrumOpener::returnFocusAfterEvent(focusView);
+  FragmentSpectrumOpener::returnFocusAfterEvent(pane_.environment().mainThreadQueue(), focusView);
 }
 
 void MarkerSpectra::showOwnSpectrum(MolecularMarker& marker, QWidget* focusView) {

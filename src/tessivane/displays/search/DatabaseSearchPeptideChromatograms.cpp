@@ -6,6 +6,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/PeptideID.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
@@ -55,7 +56,8 @@ void DatabaseSearchPeptideChromatograms::displayPeptideChromatogram(PeptideID* p
   const std::int64_t charge = *peptide->charge();
   const double mass = PeptideActionRules::peptideMass(*mz, charge);
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayPeptideChromatogramWithChromatogram(chromatogram, mass, charge, 0.0, std::nullopt, nullptr);
+    pane->reconstruction().displayPeptideChromatogramWithChromatogram(chromatogram, mass, charge, 0.0, std::nullopt,
+                                                                      nullptr);
 }
 
 void DatabaseSearchPeptideChromatograms::displayMZChromatogram(PeptideID* peptide, Chromatogram* chromatogram) {
@@ -74,8 +76,8 @@ void DatabaseSearchPeptideChromatograms::displayMZChromatogram(PeptideID* peptid
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
-                                                std::nullopt, nullptr);
+    pane->reconstruction().displayMZChromatogramWithChromatogram(chromatogram, peak->location,
+                                                                 peak->location + peak->length, std::nullopt, nullptr);
 }
 
 }  // namespace tessivane

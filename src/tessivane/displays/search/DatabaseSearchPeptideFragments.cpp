@@ -23,6 +23,7 @@
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
@@ -56,9 +57,9 @@ void tellWhyNoFragmentSpectrumIsShown(const DatabaseSearchResult* result, const 
   alert->beginSheetModalForWindow(window, nullptr);
 }
 
-// Gives the focus back to pane's table once the current event is handled (when it takes focus).
-void returnFocusToTable(DatabaseSearchPeptide_Display* pane) {
-  if (pane != nullptr) FragmentSpectrumOpener::returnFocusAfterEvent(pane->peptideIDTable());
+// Gives the focus back to pane's table once queue has handled the current event (when it takes focus).
+void returnFocusToTable(MainQueue& queue, DatabaseSearchPeptide_Display* pane) {
+  if (pane != nullptr) FragmentSpectrumOpener::returnFocusAfterEvent(queue, pane->peptideIDTable());
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum,
   Spectrum_DisplayManager* spectrumPane = showInFragmentSpectrumPane(spectrum);
   if (spectrumPane == nullptr) return nullptr;
   showSequenceBeside(*spectrumPane, peptide, NewSequenceValue::stored);
-  returnFocusToTable(pane_.peptideDisplay());
+  returnFocusToTable(pane_.environment().mainThreadQueue(), pane_.peptideDisplay());
   return spectrumPane->viewIfLoaded();
 }
 
@@ -94,7 +95,8 @@ bool DatabaseSearchPeptideFragments::displayWithSequenceEntry(FragmentSpectrum* 
   const auto found = std::find_if(arranged.begin(), arranged.end(),
                                   [peptide](const ManagedObjectHandle& row) { return row.get() == peptide; });
   if (found != arranged.end()) rows.setSelectionIndexes({static_cast<std::size_t>(found - arranged.begin())});
-  if (focusView != nullptr) FragmentSpectrumOpener::returnFocusAfterEvent(focusView);
+  if (focusView != nullptr)
+    FragmentSpectrumOpener::returnFocusAfterEvent(pane_.environment().mainThreadQueue(), focusView);
   return true;
 }
 
@@ -138,7 +140,7 @@ DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum,
                          })
                 .chromatogramPane;
   }
-  returnFocusToTable(pane_.peptideDisplay());
+  returnFocusToTable(pane_.environment().mainThreadQueue(), pane_.peptideDisplay());
   return shown;
 }
 

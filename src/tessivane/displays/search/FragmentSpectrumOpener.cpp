@@ -110,13 +110,13 @@ void FragmentSpectrumOpener::showSequenceBeside(DisplayPane_DisplayManager& tabl
   spectrumPane.infoDisplayManager().drawInfoLabels();
 }
 
-void FragmentSpectrumOpener::returnFocusAfterEvent(QWidget* target) {
+void FragmentSpectrumOpener::returnFocusAfterEvent(MainQueue& queue, QWidget* target) {
   QPointer<QWidget> guarded(target);
   if (guarded == nullptr) return;
   auto focus = std::make_shared<BlockOperation>([guarded] {
     if (guarded != nullptr && guarded->focusPolicy() != Qt::NoFocus) guarded->setFocus(Qt::OtherFocusReason);
   });
-  ignoreResult(MainQueue::shared().addOperation(std::move(focus)), "the main queue refuses operations only while the process ends");
+  ignoreResult(queue.addOperation(std::move(focus)), "the main queue refuses operations only while the process ends");
 }
 
 }  // namespace tessivane

@@ -17,6 +17,7 @@ namespace tessivane {
 
 class DisplayPane_DisplayManager;
 class FragmentSpectrum;
+class MainQueue;
 class ManagedObjectContext;
 class Spectrum_DisplayManager;
 
@@ -36,8 +37,8 @@ public:
   static void showSequenceBeside(DisplayPane_DisplayManager& tablePane, Spectrum_DisplayManager& spectrumPane,
                                  const std::optional<std::string>& sequence, ManagedObjectContext* context,
                                  NewSequenceValue value);
-  // Gives the focus to target once the current event is handled (when target takes focus).
-  static void returnFocusAfterEvent(QWidget* target);
+  // Gives the focus to target once queue has handled the current event (when target takes focus).
+  static void returnFocusAfterEvent(MainQueue& queue, QWidget* target);
 };
 
 }  // namespace tessivane

@@ -19,6 +19,7 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/stored/SyntheticRun.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
@@ -115,7 +116,7 @@ TEST_F(ChromSpectrumPanePicture, ATotalIonTraceAnArrivingExtractedTraceAndALinke
   TraceReconstructionRequest asked;
   ChromatogramDisplayBlock display;
   std::shared_ptr<Operation> completion;
-  pane->setReconstructionStarter([&](Chromatogram&, TraceReconstructionRequest request, ChromatogramDisplayBlock block,
+  pane->reconstruction().setReconstructionStarter([&](Chromatogram&, TraceReconstructionRequest request, ChromatogramDisplayBlock block,
                                      std::shared_ptr<Operation> end) -> std::shared_ptr<Operation> {
     asked = std::move(request);
     display = std::move(block);

@@ -25,6 +25,7 @@
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/ErrorCodes.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
@@ -137,7 +138,7 @@ protected:
     pane->resize(600, 300);
     pane->show();
     pane->setReportSink(&sink_);
-    pane->setReconstructionStarter([this](Chromatogram&, TraceReconstructionRequest request,
+    pane->reconstruction().setReconstructionStarter([this](Chromatogram&, TraceReconstructionRequest request,
                                           ChromatogramDisplayBlock display,
                                           std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
       if (failStarts_) return nullptr;
@@ -225,25 +226,25 @@ TEST_F(ChromSpectrumPaneTest, StoredTracesOfThePanesRunOrOfAGivenOne) {
   const SyntheticRun parallel = run(10, true);
   ChromSpectrum_Display& pane = paneOf(nullChromatogram(*plain.run));
   struct Case {
-    void (ChromSpectrum_Display::*method)(Chromatogram*);
+    void (ChromSpectrumReconstruction::*method)(Chromatogram*);
     Chromatogram* argument;
     const char* selectionInfo;  // of the trace shown after; nullptr: the trace before stays
   };
   const std::vector<Case> cases{
-      {&ChromSpectrum_Display::displayTotalIonChromatogramWithChromatogram, nullptr, "total ion chromatogram"},
-      {&ChromSpectrum_Display::displayBasePeakChromatogramWithChromatogram, nullptr, "base peak chromatogram"},
-      {&ChromSpectrum_Display::displayTotalIonFragmentChromatogramWithChromatogram, nullptr,
+      {&ChromSpectrumReconstruction::displayTotalIonChromatogramWithChromatogram, nullptr, "total ion chromatogram"},
+      {&ChromSpectrumReconstruction::displayBasePeakChromatogramWithChromatogram, nullptr, "base peak chromatogram"},
+      {&ChromSpectrumReconstruction::displayTotalIonFragmentChromatogramWithChromatogram, nullptr,
        nullptr},  // no parallel fragmentation
-      {&ChromSpectrum_Display::displayTotalIonFragmentChromatogramWithChromatogram, parallel.run,
+      {&ChromSpectrumReconstruction::displayTotalIonFragmentChromatogramWithChromatogram, parallel.run,
        "total ion fragment chromatogram"},
-      {&ChromSpectrum_Display::displayBasePeakFragmentChromatogramWithChromatogram, nullptr,
+      {&ChromSpectrumReconstruction::displayBasePeakFragmentChromatogramWithChromatogram, nullptr,
        "base peak fragment chromatogram"},
-      {&ChromSpectrum_Display::displayTotalIonChromatogramWithChromatogram, plain.run, "total ion chromatogram"},
+      {&ChromSpectrumReconstruction::displayTotalIonChromatogramWithChromatogram, plain.run, "total ion chromatogram"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SpectrumSingle* before = pane.spectrumDisplayManager().spectrum();
-    (pane.*c.method)(c.argument);
+    (pane.reconstruction().*c.method)(c.argument);
     ChromatogramSpectrum* shown = pane.shownTrace();
     ASSERT_NE(shown, nullptr);
     if (c.selectionInfo == nullptr) {
@@ -354,7 +355,7 @@ TEST_F(ChromSpectrumPaneTest, ATraceWithoutRunStartsNothingButTheCallersOperatio
   bool ran = false;
   pane.displayChromatogramFromXToX(500.0, 501.0, 2.0, std::make_shared<BlockOperation>([&ran] { ran = true; }));
   pane.displayChromatogramFromXRanges({{500.0, 1.0}}, std::nullopt);
-  pane.displayTotalIonChromatogramWithChromatogram(nullptr);
+  pane.reconstruction().displayTotalIonChromatogramWithChromatogram(nullptr);
   pane.displayNullSpectrum();
   EXPECT_TRUE(held_.empty());
   EXPECT_FALSE(pane.isReconstructing()) << "no tint without a run";
@@ -403,13 +404,13 @@ TEST_F(ChromSpectrumPaneTest, PeptideWindowsComeFromItsModelAndItsErrorsAreShown
   const SyntheticRun built = run();
   ChromSpectrum_Display& pane = paneOf(totalIonChromatogram(*built.run));
   ChromatogramSpectrum* before = pane.shownTrace();
-  pane.displayPeptideChromatogramWithChromatogram(built.run, 1500.0, 0, 0.0, std::nullopt);
-  pane.displayPeptideChromatogramWithChromatogram(built.run, std::nullopt, 2, 0.0, std::nullopt);
-  pane.displayPeptideChromatogramWithChromatogram(nullptr, 1500.0, 2, 0.0, std::nullopt);
+  pane.reconstruction().displayPeptideChromatogramWithChromatogram(built.run, 1500.0, 0, 0.0, std::nullopt);
+  pane.reconstruction().displayPeptideChromatogramWithChromatogram(built.run, std::nullopt, 2, 0.0, std::nullopt);
+  pane.reconstruction().displayPeptideChromatogramWithChromatogram(nullptr, 1500.0, 2, 0.0, std::nullopt);
   EXPECT_EQ(pane.shownTrace(), before) << "no charge, no mass or no run: nothing";
   EXPECT_TRUE(sink_.reports.empty());
 
-  pane.displayPeptideChromatogramWithChromatogram(built.run, 1500.0, -2, 0.0, std::nullopt);
+  pane.reconstruction().displayPeptideChromatogramWithChromatogram(built.run, 1500.0, -2, 0.0, std::nullopt);
   EXPECT_EQ(pane.shownTrace(), before) << "a model error keeps the former trace";
   ASSERT_EQ(sink_.reports.size(), 1u);
   ASSERT_TRUE(sink_.reports[0].error.has_value());
@@ -417,7 +418,7 @@ TEST_F(ChromSpectrumPaneTest, PeptideWindowsComeFromItsModelAndItsErrorsAreShown
   EXPECT_EQ(sink_.reports[0].error->code(), 103);
   EXPECT_TRUE(held_.empty());
 
-  pane.displayPeptideChromatogramWithChromatogram(built.run, 1500.0, 2, 0.0, 10.0);
+  pane.reconstruction().displayPeptideChromatogramWithChromatogram(built.run, 1500.0, 2, 0.0, 10.0);
   ASSERT_EQ(held_.size(), 1u);
   const std::size_t isotopes = held_[0].request.windows.size();
   ASSERT_GE(isotopes, 2u);
@@ -451,14 +452,14 @@ TEST_F(ChromSpectrumPaneTest, TheSheetsRangeWithAnEmptyTraceOfItsOwn) {
     lower->setText(c.lower);
     upper->setText(c.upper);
     const std::size_t started = held_.size();
-    pane.displayChromatogramFromPanelWithChromatogram(built.run, sheet);
+    pane.reconstruction().displayChromatogramFromPanelWithChromatogram(built.run, sheet);
     ASSERT_EQ(held_.size(), started + 1) << c.lower << " " << c.upper;
     const Interval window = held_.back().request.windows.front().mzInterval;
     EXPECT_NEAR(window.location, c.from, 1e-9);
     EXPECT_NEAR(window.end(), c.to, 1e-9);
   }
   // The shared chromatogram sheet: its fields by tag, "OK" starts the trace, "Cancel" nothing.
-  pane.displayChromatogramPanel(built.run, false);
+  pane.reconstruction().displayChromatogramPanel(built.run, false);
   QDialog* asked = SheetQueue::forWindow(&pane).currentSheet();
   ASSERT_NE(asked, nullptr);
   qobject_cast<QLineEdit*>(findByTag(asked, ChromSpectrum_Display::lowerMzFieldTag))->setText("600");
@@ -466,7 +467,7 @@ TEST_F(ChromSpectrumPaneTest, TheSheetsRangeWithAnEmptyTraceOfItsOwn) {
   asked->accept();
   ASSERT_EQ(held_.size(), cases.size() + 1);
   EXPECT_EQ(held_.back().request.windows.front().mzInterval, (Interval{600.0, 0.5}));
-  pane.displayChromatogramPanel(built.run, false);
+  pane.reconstruction().displayChromatogramPanel(built.run, false);
   ASSERT_NE(SheetQueue::forWindow(&pane).currentSheet(), nullptr);
   SheetQueue::forWindow(&pane).currentSheet()->reject();
   EXPECT_EQ(held_.size(), cases.size() + 1);
@@ -476,10 +477,10 @@ TEST_F(ChromSpectrumPaneTest, TheSheetsRangeWithAnEmptyTraceOfItsOwn) {
   Expected<SyntheticRun> without = buildSyntheticRun(context(), library(), empty);
   ASSERT_TRUE(without.has_value());
   ChromatogramSpectrum* before = pane.shownTrace();
-  pane.displayChromatogramFromPanelWithChromatogram(without->run, sheet);
+  pane.reconstruction().displayChromatogramFromPanelWithChromatogram(without->run, sheet);
   EXPECT_EQ(pane.shownTrace(), before);
   // The fragment form needs exactly one precursor: a run without any keeps the empty trace.
-  pane.displayFragmentChromatogramFromPanelWithChromatogram(built.run, sheet);
+  pane.reconstruction().displayFragmentChromatogramFromPanelWithChromatogram(built.run, sheet);
   EXPECT_EQ(held_.size(), cases.size() + 1);
 }
 

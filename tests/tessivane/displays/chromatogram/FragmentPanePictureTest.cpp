@@ -22,6 +22,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/SyntheticRun.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -68,7 +69,7 @@ protected:
         std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
         [this](DisplayPane_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> DisplayPane* {
           auto* pane = new ChromSpectrum_Display(dynamic_cast<Spectrum_DisplayManager&>(manager), scheduler);
-          pane->setReconstructionStarter([this](Chromatogram&, TraceReconstructionRequest, ChromatogramDisplayBlock display,
+          pane->reconstruction().setReconstructionStarter([this](Chromatogram&, TraceReconstructionRequest, ChromatogramDisplayBlock display,
                                                 std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
             display_ = std::move(display);
             completion_ = std::move(completion);

@@ -382,6 +382,42 @@ TEST_F(ChromatogramGroupPaneTest, InfoTextHelpNewAlignmentAndPeptideDropsThrough
 namespace tessivane::testing {
 namespace {
 
+// The table's menu, opened with a right click: the pane's four items, enabled as the pane says each
+// time it opens, then the items of every pane; a pick acts on the group.
+TEST_F(ChromatogramGroupPaneTest, TheTablesMenuEnablesItsItemsAsItOpensAndActsOnTheGroup) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  RestorableTableView& table = *groupDisplay().chromatogramTable();
+  const auto openMenu = [&table, this]() -> QMenu* {
+    const QPoint place = table.visualRect(nameCell(run3)).center();
+    QContextMenuEvent asked(QContextMenuEvent::Mouse, place, table.viewport()->mapToGlobal(place));
+    QApplication::sendEvent(table.viewport(), &asked);
+    for (QWidget* shown : QApplication::topLevelWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(shown); menu != nullptr && menu->isVisible()) return menu;
+    return nullptr;
+  };
+  const auto stateOf = [](const QMenu& menu) {
+    std::vector<std::pair<QString, bool>> items;
+    for (QAction* action : menu.actions().mid(0, 4)) items.emplace_back(action->text(), action->isEnabled());
+    return items;
+  };
+  QMenu* menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(stateOf(*menu), (std::vector<std::pair<QString, bool>>{
+                                {"Map", true}, {"Alignment View", true}, {"Time Axis Alignment", true}, {"Reset Norm-Protein", false}}));
+  EXPECT_GT(menu->actions().size(), 4) << "the items of every pane follow";
+  menu->hide();
+
+  auto* identified = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
+  run->setNormProteinID(identified);
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->actions()[3]->isEnabled()) << "enabled anew as the menu opens";
+  menu->actions()[3]->trigger();
+  menu->hide();
+  EXPECT_EQ(run->normProteinID(), nullptr);
+}
+
 TEST_F(ChromatogramGroupPaneTest, ResetsClearBothNormProteinsAndTheAlignmentGraphIsShown) {
   auto* identified = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
   auto* protein = context().insertNewObject<Protein>("Protein").value_or(nullptr);

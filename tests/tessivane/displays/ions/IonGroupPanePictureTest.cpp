@@ -56,8 +56,8 @@ TEST_F(IonGroupPanePicture, AnOptionClickOnAQuantityStoresItAndShadesItsRangeBes
   const std::size_t row = rowOf(*first);
   const std::string column = uriOfObject(*run);
   const QString before = cellText(row, column);
-  pane->setClickedCell(row, column);
-  pane->displayQuantitativePrecursorChromatogram(true, true);  // a click with Option held
+  pane->quantities().setClickedCell(row, column);
+  pane->quantities().displayQuantitativePrecursorChromatogram(true, true);  // a click with Option held
   auto* chromatogram = dynamic_cast<ChromSpectrum_Display*>(linkedPane(*pane, LinkKind::IonChromatogram));
   ASSERT_NE(chromatogram, nullptr);
   QApplication::processEvents();

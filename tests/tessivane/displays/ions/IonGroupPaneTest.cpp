@@ -156,7 +156,7 @@ TEST_F(IonGroupPaneTest, ShowsQuantityColumnsOfBothRunsAndTheChargeColumnThird) 
 
   // Adding a column twice keeps one; a second determination retitles the one charge column.
   pane->addIonTableColumnForChromatogram(run);
-  pane->addIonTableColumnForChargeStateFromChromatogram(run2);
+  pane->quantities().addIonTableColumnForChargeStateFromChromatogram(run2);
   EXPECT_EQ(columns().size(), 6u);
   EXPECT_EQ(model.headerData(columnOf("chargeState"), Qt::Horizontal, Qt::DisplayRole).toString(), "Charge State (Run 2)");
 
@@ -166,6 +166,28 @@ TEST_F(IonGroupPaneTest, ShowsQuantityColumnsOfBothRunsAndTheChargeColumnThird) 
   EXPECT_EQ(columns(), (std::vector<std::string>{"mz", "retentionTime", "sequence"}));
   EXPECT_EQ(group->displayManager(), nullptr);
   EXPECT_EQ(other->displayManager(), pane.get());
+}
+
+// A click on a column's header sorts the ions by its values: a quantity column descending first, an
+// ion without a quantity counting as the least; a second click turns the order.
+TEST_F(IonGroupPaneTest, AClickOnAHeaderSortsTheIonsByTheColumnsValues) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  storeQuantity(*second, *run, 5000.0);
+  QHeaderView& header = *display().ionTable()->horizontalHeader();
+  const auto clickHeaderOf = [&header, this](const std::string& column) {
+    const int section = columnOf(column);
+    const QPoint place(header.sectionViewportPosition(section) + header.sectionSize(section) / 2, header.height() / 2);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, place);
+  };
+  clickHeaderOf(uriOfObject(*run));
+  EXPECT_EQ(mzOfRows(), (std::vector<double>{450.5, 401.0, 520.0}));
+  clickHeaderOf(uriOfObject(*run));
+  EXPECT_EQ(mzOfRows(), (std::vector<double>{520.0, 401.0, 450.5}));
+  clickHeaderOf("mz");
+  EXPECT_EQ(mzOfRows(), (std::vector<double>{401.0, 450.5, 520.0}));
+  clickHeaderOf("mz");
+  EXPECT_EQ(mzOfRows(), (std::vector<double>{520.0, 450.5, 401.0}));
 }
 
 TEST_F(IonGroupPaneTest, CopiedColumnsTravelAsValuesAndText) {
@@ -424,25 +446,25 @@ TEST_F(IonGroupPaneTest, ScriptsAreToldWhyNothingIsShownAndEmptyTablesDoNothing)
   auto* empty = context().insertNewObject<IonGroup>("IonGroup").value_or(nullptr);
   empty->setChromatogram(run);
   pane->setIonGroup(empty);
-  pane->displayMZChromatogram();
-  pane->setClickedCell(0, uriOfObject(*run));
-  pane->displayQuantitativePrecursorChromatogram(false, false);
-  pane->zeroOutQuantityOfIon();
+  pane->quantities().displayMZChromatogram();
+  pane->quantities().setClickedCell(0, uriOfObject(*run));
+  pane->quantities().displayQuantitativePrecursorChromatogram(false, false);
+  pane->quantities().zeroOutQuantityOfIon();
   EXPECT_EQ(linkedPane(*pane, LinkKind::IonChromatogram), nullptr);
   EXPECT_EQ(appModalSheet(), nullptr);
 }
 
 TEST_F(IonGroupPaneTest, AQuantityClickShowsTheIonChromatogramAndOptionStoresItsQuantity) {
   const std::size_t row = rowOf(*first);
-  pane->setClickedCell(row, uriOfObject(*run));
+  pane->quantities().setClickedCell(row, uriOfObject(*run));
   // The menu's alternative item without Option: displayed in type 2, nothing stored.
-  pane->displayQuantitativePrecursorChromatogram(true, false);
+  pane->quantities().displayQuantitativePrecursorChromatogram(true, false);
   auto* chromatogram = dynamic_cast<ChromSpectrum_Display*>(linkedPane(*pane, LinkKind::IonChromatogram));
   ASSERT_NE(chromatogram, nullptr);
   EXPECT_EQ(first->ionVolumeFor(run)->value(), 1234.0);
   EXPECT_TRUE(pane->focusHandBack().running());
   // Held Option: the alternative quantity is stored, as type 2, and the cell follows.
-  pane->displayQuantitativePrecursorChromatogram(true, true);
+  pane->quantities().displayQuantitativePrecursorChromatogram(true, true);
   EXPECT_EQ(linkedPane(*pane, LinkKind::IonChromatogram), chromatogram) << "the linked pane is reused";
   const std::shared_ptr<IonVolume> volume = first->ionVolumeFor(run);
   EXPECT_NE(volume->value(), 1234.0);
@@ -452,8 +474,8 @@ TEST_F(IonGroupPaneTest, AQuantityClickShowsTheIonChromatogramAndOptionStoresIts
   chromatogram->quantityTransmitter()(55.0f, 0.4, 0.6);
   EXPECT_EQ(first->ionVolumeFor(run)->value(), 55.0);
   // Zeroing keeps the type.
-  pane->setClickedCell(row, uriOfObject(*run));
-  pane->zeroOutQuantityOfIon();
+  pane->quantities().setClickedCell(row, uriOfObject(*run));
+  pane->quantities().zeroOutQuantityOfIon();
   EXPECT_EQ(first->ionVolumeFor(run)->value(), 0.0);
   EXPECT_EQ(first->ionVolumeFor(run)->typeOfQuantification(), 2u);
 
@@ -498,11 +520,11 @@ TEST_F(IonGroupPaneTest, AClickOnAnInactivePaneOnlyActivatesItAndASecondOneWithO
   const QPoint cell = table.visualRect(display().tableModel()->index(0, 0)).center();
   QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::AltModifier | Qt::ControlModifier, cell);
   EXPECT_EQ(host->activeView(), &display());
-  EXPECT_EQ(pane->chromatogramSelectorView(), nullptr) << "the first click only activates";
+  EXPECT_EQ(pane->quantities().mzChromatograms().chooser(), nullptr) << "the first click only activates";
   QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::AltModifier | Qt::ControlModifier, cell);
-  ASSERT_NE(pane->chromatogramSelectorView(), nullptr) << "the group's runs are offered";
-  pane->chromatogramSelectionForMZChromatogram(1);
-  EXPECT_EQ(pane->chromatogramSelectorView(), nullptr);
+  ASSERT_NE(pane->quantities().mzChromatograms().chooser(), nullptr) << "the group's runs are offered";
+  pane->quantities().chromatogramSelectionForMZChromatogram(1);
+  EXPECT_EQ(pane->quantities().mzChromatograms().chooser(), nullptr);
   EXPECT_NE(dynamic_cast<ChromSpectrum_Display*>(linkedPane(*pane, LinkKind::IonChromatogram)), nullptr);
 }
 
