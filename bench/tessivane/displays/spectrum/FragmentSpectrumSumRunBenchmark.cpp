@@ -14,6 +14,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectID.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"

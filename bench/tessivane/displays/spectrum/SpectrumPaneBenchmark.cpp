@@ -21,6 +21,7 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"

@@ -2,6 +2,8 @@
 
 #include <typeinfo>
 
+#include <QtCore/QPointer>
+
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"

@@ -2,6 +2,7 @@
 // markers of linked spectra. What the pane shows is its role ChromSpectrumReconstruction.
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -65,32 +66,9 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
       });
   // The map pane archives its axes.
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
-  registry.add(PaneKind{
-      .tag = std::string(MapView_DisplayManager::className),
-      .version = 1,
-      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<MapView_DisplayManager>(environment); },
-      .factory = makeMapView,
-      .zoomsByCopy = true});
-  registry.add(PaneKind{
-      .tag = std::string(Map_DisplayManager::className),
-      .version = 1,
-      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Map_DisplayManager>(environment); },
-      .factory = makeMap,
-      .zoomsByCopy = true});
-  registry.add(PaneKind{
-      .tag = std::string(ChromatogramMap_DisplayManager::className),
-      .version = 1,
-      .makeEmpty =
-          [](const PaneEnvironment& environment) { return makeManager<ChromatogramMap_DisplayManager>(environment); },
-      .factory = makeChromatogramMap,
-      .zoomsByCopy = true});
-  registry.registerKindTest(std::string(Map_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
-    return dynamic_cast<const Map_DisplayManager*>(&manager) != nullptr;
-  });
-  registry.registerKindTest(std::string(ChromatogramMap_DisplayManager::className),
-                            [](const DisplayPane_DisplayManager& manager) {
-                              return dynamic_cast<const ChromatogramMap_DisplayManager*>(&manager) != nullptr;
-                            });
+  addManagerKind<MapView_DisplayManager>(registry, {.factory = makeMapView, .zoomsByCopy = true});
+  registerManagerKind<Map_DisplayManager>(registry, {.factory = makeMap, .zoomsByCopy = true});
+  registerManagerKind<ChromatogramMap_DisplayManager>(registry, {.factory = makeChromatogramMap, .zoomsByCopy = true});
 }
 
 void registerChromatogramSpectrumPane(PaneKindRegistry& registry) {

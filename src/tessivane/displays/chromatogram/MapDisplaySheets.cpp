@@ -1,5 +1,6 @@
 #include "tessivane/displays/chromatogram/MapDisplaySheets.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 

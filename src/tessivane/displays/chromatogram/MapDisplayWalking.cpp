@@ -27,6 +27,7 @@
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane {
 

@@ -6,6 +6,7 @@
 #include "stored/DataCollection.h"
 #include "stored/DataPointsObject.h"
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
@@ -61,23 +62,10 @@ void registerGraphPaneKinds(PaneKindRegistry& registry) {
   // The older form of the labels that spectrum and map panes still read.
   LabelSetTransformer::registerShared();
   registry.registerModelClass(typeid(DataPointsObject), {"DataPointsObject"});
-  registry.add(PaneKind{
-      .tag = std::string(Text_DisplayManager::className),
-      .version = 1,
-      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Text_DisplayManager>(environment); },
-      .factory = makeTextPane});
+  addManagerKind<Text_DisplayManager>(registry, {.factory = makeTextPane});
   registry.registerModelClass(typeid(DataGraphObjectsContainer), {std::string(DataGraphObjectsContainer::typeName)});
-  registry.add(PaneKind{
-      .tag = std::string(DataGraph_DisplayManager::className),
-      .version = 1,
-      .makeEmpty =
-          [](const PaneEnvironment& environment) { return makeManager<DataGraph_DisplayManager>(environment); },
-      .factory = makeDataGraphPane});
-  registry.add(PaneKind{
-      .tag = std::string(Data_DisplayManager::className),
-      .version = 1,
-      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Data_DisplayManager>(environment); },
-      .factory = makeDataTablePane});
+  addManagerKind<DataGraph_DisplayManager>(registry, {.factory = makeDataGraphPane});
+  addManagerKind<Data_DisplayManager>(registry, {.factory = makeDataTablePane});
 }
 
 }  // namespace tessivane

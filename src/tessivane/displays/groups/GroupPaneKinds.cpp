@@ -6,6 +6,7 @@
 
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/ProteinGroup.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
@@ -27,62 +28,44 @@ Group* exactly(const RepresentedObject& dataObject) {
   return group != nullptr && typeid(*group) == typeid(Group) ? group : nullptr;
 }
 
-template <typename Manager>
-void registerPeptidePane(PaneKindRegistry& registry,
-                         PaneKind::Manager (*factory)(const PaneEnvironment&, const RepresentedObject&,
-                                                      const Value::Dictionary&)) {
-  registry.add(
-      PaneKind{.tag = std::string(Manager::className),
-               .version = 1,
-               .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Manager>(environment); },
-               .factory = factory});
-  registry.registerKindTest(std::string(Manager::className), [](const DisplayPane_DisplayManager& manager) {
-    return dynamic_cast<const Manager*>(&manager) != nullptr;
-  });
-}
-
 }  // namespace
 
 void registerGroupPaneKinds(PaneKindRegistry& registry) {
   // The join's peptide pane leaves the join out of the collection's search groups.
-  registerPeptidePane<DatabaseSearchJoinPeptide_DisplayManager>(
-      registry,
-      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-         const Value::Dictionary& context) -> PaneKind::Manager {
+  registerManagerKind<DatabaseSearchJoinPeptide_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& context) -> PaneKind::Manager {
         DatabaseSearchJoin* join = exactly<DatabaseSearchJoin>(dataObject);
         if (join == nullptr || !asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib))
           return nullptr;
         return makeManager<DatabaseSearchJoinPeptide_DisplayManager>(environment, join);
-      });
+      }});
   // Any other view of a join is the pane of its searches and proteins over its peptides.
-  registerPeptidePane<DatabaseSearchJoin_DisplayManager>(
-      registry,
-      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-         const Value::Dictionary& context) -> PaneKind::Manager {
+  registerManagerKind<DatabaseSearchJoin_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& context) -> PaneKind::Manager {
         DatabaseSearchJoin* join = exactly<DatabaseSearchJoin>(dataObject);
         if (join == nullptr || asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib))
           return nullptr;
         return makeManager<DatabaseSearchJoin_DisplayManager>(environment, join);
-      });
-  registerPeptidePane<ProteinGroupPeptide_DisplayManager>(
-      registry,
-      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-         const Value::Dictionary& context) -> PaneKind::Manager {
+      }});
+  registerManagerKind<ProteinGroupPeptide_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& context) -> PaneKind::Manager {
         ProteinGroup* group = exactly<ProteinGroup>(dataObject);
         if (group == nullptr || !asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib))
           return nullptr;
         return makeManager<ProteinGroupPeptide_DisplayManager>(environment, group);
-      });
+      }});
   // Any other view of a protein group is the pane of its proteins over its peptides.
-  registerPeptidePane<ProteinGroup_DisplayManager>(
-      registry,
-      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-         const Value::Dictionary& context) -> PaneKind::Manager {
+  registerManagerKind<ProteinGroup_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& context) -> PaneKind::Manager {
         ProteinGroup* group = exactly<ProteinGroup>(dataObject);
         if (group == nullptr || asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib))
           return nullptr;
         return makeManager<ProteinGroup_DisplayManager>(environment, group);
-      });
+      }});
 }
 
 }  // namespace tessivane

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QWidget>

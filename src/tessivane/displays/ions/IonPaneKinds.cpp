@@ -8,6 +8,7 @@
 #include "stored/NormIonGroup.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptElementSupport.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/displays/ions/ChroGroupAlignment_DisplayManager.h"
@@ -47,67 +48,37 @@ void registerIonPaneScriptCommands() {
 }  // namespace
 
 void registerIonPaneKinds(PaneKindRegistry& registry) {
-  registry.add(PaneKind{
-      .tag = std::string(IonGroup_DisplayManager::className),
-      .version = 1,
-      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<IonGroup_DisplayManager>(environment); },
-      .factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-                    const Value::Dictionary&) -> PaneKind::Manager {
+  registerManagerKind<IonGroup_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary&) -> PaneKind::Manager {
         // A normalised ion group has a pane of its own.
         auto* group = dataObject.storedObject.as<IonGroup>();
         if (group == nullptr || typeid(*group) != typeid(IonGroup)) return nullptr;
         return makeManager<IonGroup_DisplayManager>(environment, group);
       }});
-  registry.registerKindTest(std::string(IonGroup_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
-    return dynamic_cast<const IonGroup_DisplayManager*>(&manager) != nullptr;
-  });
-  registry.add(PaneKind{
-      .tag = std::string(NormGroup_DisplayManager::className),
-      .version = 1,
-      .makeEmpty =
-          [](const PaneEnvironment& environment) { return makeManager<NormGroup_DisplayManager>(environment); },
-      .factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-                    const Value::Dictionary&) -> PaneKind::Manager {
+  registerManagerKind<NormGroup_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary&) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<NormIonGroup>();
         if (group == nullptr) return nullptr;
         return makeManager<NormGroup_DisplayManager>(environment, group);
       }});
-  registry.registerKindTest(std::string(NormGroup_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
-    return dynamic_cast<const NormGroup_DisplayManager*>(&manager) != nullptr;
-  });
   registerIonPaneScriptCommands();
-  registry.add(PaneKind{
-      .tag = std::string(ChromatogramGroup_DisplayManager::className),
-      .version = 1,
-      .makeEmpty =
-          [](const PaneEnvironment& environment) { return makeManager<ChromatogramGroup_DisplayManager>(environment); },
-      .factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-                    const Value::Dictionary&) -> PaneKind::Manager {
+  registerManagerKind<ChromatogramGroup_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary&) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<ChromatogramGroup>();
         if (group == nullptr) return nullptr;
         return makeManager<ChromatogramGroup_DisplayManager>(environment, group);
       }});
-  registry.registerKindTest(std::string(ChromatogramGroup_DisplayManager::className),
-                            [](const DisplayPane_DisplayManager& manager) {
-                              return dynamic_cast<const ChromatogramGroup_DisplayManager*>(&manager) != nullptr;
-                            });
-  registry.add(PaneKind{.tag = std::string(ChroGroupAlignment_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty =
-                            [](const PaneEnvironment& environment) {
-                              return makeManager<ChroGroupAlignment_DisplayManager>(environment);
-                            },
-                        .factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-                                      const Value::Dictionary&) -> PaneKind::Manager {
-                          auto* alignment = dataObject.storedObject.as<ChromatogramAlignment>();
-                          if (alignment == nullptr) return nullptr;
-                          return makeManager<ChroGroupAlignment_DisplayManager>(environment, alignment);
-                        },
-                        .zoomsByCopy = true});
-  registry.registerKindTest(std::string(ChroGroupAlignment_DisplayManager::className),
-                            [](const DisplayPane_DisplayManager& manager) {
-                              return dynamic_cast<const ChroGroupAlignment_DisplayManager*>(&manager) != nullptr;
-                            });
+  registerManagerKind<ChroGroupAlignment_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary&) -> PaneKind::Manager {
+                   auto* alignment = dataObject.storedObject.as<ChromatogramAlignment>();
+                   if (alignment == nullptr) return nullptr;
+                   return makeManager<ChroGroupAlignment_DisplayManager>(environment, alignment);
+                 },
+                 .zoomsByCopy = true});
 }
 
 }  // namespace tessivane

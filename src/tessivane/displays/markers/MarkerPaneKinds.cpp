@@ -10,6 +10,7 @@
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
@@ -39,20 +40,6 @@ PaneKind::Manager makePrecursorTablePane(const PaneEnvironment& environment, con
       *view->second.stringValue() != Precursor_DisplayManager::viewNib)
     return nullptr;
   return makeManager<Precursor_DisplayManager>(environment, run);
-}
-
-template <typename Manager>
-void registerKind(PaneKindRegistry& registry,
-                  PaneKind::Manager (*factory)(const PaneEnvironment&, const RepresentedObject&,
-                                               const Value::Dictionary&)) {
-  registry.add(
-      PaneKind{.tag = std::string(Manager::className),
-               .version = 1,
-               .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Manager>(environment); },
-               .factory = factory});
-  registry.registerKindTest(std::string(Manager::className), [](const DisplayPane_DisplayManager& manager) {
-    return dynamic_cast<const Manager*>(&manager) != nullptr;
-  });
 }
 
 constexpr std::string_view notAMarkerPane = "The view does not show a molecular marker group.";
@@ -100,56 +87,33 @@ void registerMarkerPaneScriptCommands() {
 
 void registerMarkerPaneKinds(PaneKindRegistry& registry) {
   registerMarkerPaneScriptCommands();
-  registry.add(PaneKind{.tag = std::string(PrecursorListGroup_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty =
-                            [](const PaneEnvironment& environment) {
-                              return makeManager<PrecursorListGroup_DisplayManager>(environment);
-                            },
-                        .factory = makePrecursorListGroupPane});
-  registry.registerKindTest(std::string(PrecursorListGroup_DisplayManager::className),
-                            [](const DisplayPane_DisplayManager& manager) {
-                              return dynamic_cast<const PrecursorListGroup_DisplayManager*>(&manager) != nullptr;
-                            });
-  registry.add(PaneKind{
-      .tag = std::string(Precursor_DisplayManager::className),
-      .version = 1,
-      .makeEmpty =
-          [](const PaneEnvironment& environment) { return makeManager<Precursor_DisplayManager>(environment); },
-      .factory = makePrecursorTablePane});
-  registry.registerKindTest(std::string(Precursor_DisplayManager::className),
-                            [](const DisplayPane_DisplayManager& manager) {
-                              return dynamic_cast<const Precursor_DisplayManager*>(&manager) != nullptr;
-                            });
-  registerKind<MarkerFragmentGroup_DisplayManager>(
-      registry,
-      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-         const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+  registerManagerKind<PrecursorListGroup_DisplayManager>(registry, {.factory = makePrecursorListGroupPane});
+  registerManagerKind<Precursor_DisplayManager>(registry, {.factory = makePrecursorTablePane});
+  registerManagerKind<MarkerFragmentGroup_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MarkerFragmentGroup>();
         return group != nullptr ? makeManager<MarkerFragmentGroup_DisplayManager>(environment, group) : nullptr;
-      });
+      }});
   // The collection's factory table sends the marker set view of a group to its own kind.
-  registerKind<MolecularMarker_DisplayManager>(
-      registry,
-      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-         const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+  registerManagerKind<MolecularMarker_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MolecularMarkerGroup>();
         return group != nullptr ? makeManager<MolecularMarker_DisplayManager>(environment, group) : nullptr;
-      });
-  registerKind<MolecularMarkerSet_DisplayManager>(
-      registry,
-      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-         const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+      }});
+  registerManagerKind<MolecularMarkerSet_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MolecularMarkerGroup>();
         return group != nullptr ? makeManager<MolecularMarkerSet_DisplayManager>(environment, group) : nullptr;
-      });
-  registerKind<MolecularReference_DisplayManager>(
-      registry,
-      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
-         const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+      }});
+  registerManagerKind<MolecularReference_DisplayManager>(
+      registry, {.factory = [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MolecularReferenceGroup>();
         return group != nullptr ? makeManager<MolecularReference_DisplayManager>(environment, group) : nullptr;
-      });
+      }});
 }
 
 }  // namespace tessivane

@@ -29,6 +29,7 @@
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane {
 

@@ -1,5 +1,6 @@
 #include "tessivane/displays/markers/Precursor_Display.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>

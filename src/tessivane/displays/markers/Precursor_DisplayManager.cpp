@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTableView>

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "stored/DatabaseSearchResult.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/DatabaseSearch_DisplayManager.h"
@@ -32,34 +33,16 @@ PaneKind::Manager makeResultPane(const PaneEnvironment& environment, const Repre
 }  // namespace
 
 void registerSearchPaneKinds(PaneKindRegistry& registry) {
-  registry.add(PaneKind{
-      .tag = std::string(DatabaseSearch_DisplayManager::className),
-      .version = 1,
-      .makeEmpty =
-          [](const PaneEnvironment& environment) { return makeManager<DatabaseSearch_DisplayManager>(environment); },
-      .factory = makeResultPane,
-      .recover = [](const PaneEnvironment& environment, const RepresentedObject& member,
-                    std::string_view nib) -> PaneKind::Manager {
-        auto* result = member.storedObject.as<DatabaseSearchResult>();
-        if (result == nullptr) return nullptr;
-        return makeManager<DatabaseSearch_DisplayManager>(
-            environment, result, nib.empty() ? DatabaseSearch_DisplayManager::resultViewNib : nib);
-      }});
-  registry.registerKindTest(std::string(DatabaseSearch_DisplayManager::className),
-                            [](const DisplayPane_DisplayManager& manager) {
-                              return dynamic_cast<const DatabaseSearch_DisplayManager*>(&manager) != nullptr;
-                            });
-  registry.add(PaneKind{.tag = std::string(DatabaseSearchPeptide_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty =
-                            [](const PaneEnvironment& environment) {
-                              return makeManager<DatabaseSearchPeptide_DisplayManager>(environment);
-                            },
-                        .factory = makePeptidePane});
-  registry.registerKindTest(std::string(DatabaseSearchPeptide_DisplayManager::className),
-                            [](const DisplayPane_DisplayManager& manager) {
-                              return dynamic_cast<const DatabaseSearchPeptide_DisplayManager*>(&manager) != nullptr;
-                            });
+  registerManagerKind<DatabaseSearch_DisplayManager>(
+      registry, {.factory = makeResultPane,
+                 .recover = [](const PaneEnvironment& environment, const RepresentedObject& member,
+                               std::string_view nib) -> PaneKind::Manager {
+                   auto* result = member.storedObject.as<DatabaseSearchResult>();
+                   if (result == nullptr) return nullptr;
+                   return makeManager<DatabaseSearch_DisplayManager>(
+                       environment, result, nib.empty() ? DatabaseSearch_DisplayManager::resultViewNib : nib);
+                 }});
+  registerManagerKind<DatabaseSearchPeptide_DisplayManager>(registry, {.factory = makePeptidePane});
   registerSearchPaneScriptCommands();
 }
 

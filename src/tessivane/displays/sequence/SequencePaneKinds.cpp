@@ -3,6 +3,7 @@
 #include <string>
 
 #include "stored/Sequence.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 
@@ -19,14 +20,7 @@ PaneKind::Manager makeSequencePane(const PaneEnvironment& environment, const Rep
 }  // namespace
 
 void registerSequencePaneKinds(PaneKindRegistry& registry) {
-  registry.add(PaneKind{
-      .tag = std::string(Sequence_DisplayManager::className),
-      .version = 1,
-      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Sequence_DisplayManager>(environment); },
-      .factory = makeSequencePane});
-  registry.registerKindTest(std::string(Sequence_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
-    return dynamic_cast<const Sequence_DisplayManager*>(&manager) != nullptr;
-  });
+  registerManagerKind<Sequence_DisplayManager>(registry, {.factory = makeSequencePane});
 }
 
 }  // namespace tessivane

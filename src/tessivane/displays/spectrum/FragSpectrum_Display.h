@@ -29,10 +29,12 @@
 #include "foundations/Interval.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FragmentPaneRules.h"
+#include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane {
 
 class FragSpectrumDrops;
+class Gesture;
 class FragSpectrumSums;
 class FragSpectrumWalking;
 class FragmentSpectrum;

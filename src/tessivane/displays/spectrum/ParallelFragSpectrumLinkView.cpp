@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
 
 #include "platform/core/Log.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QResizeEvent>
 

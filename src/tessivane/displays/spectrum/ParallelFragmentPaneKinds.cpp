@@ -7,6 +7,7 @@
 #include "tessivane/displays/framework/DisplayPaneDelegateProtocol.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
@@ -67,13 +68,7 @@ void removeComparisonLink(Link& link) {
 }  // namespace
 
 void registerParallelFragmentPaneKind(PaneKindRegistry& registry) {
-  registry.add(PaneKind{.tag = std::string(ParallelFragSpectrum_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty =
-                            [](const PaneEnvironment& environment) {
-                              return makeManager<ParallelFragSpectrum_DisplayManager>(environment);
-                            },
-                        .factory = makeParallelFragmentPane});
+  addManagerKind<ParallelFragSpectrum_DisplayManager>(registry, {.factory = makeParallelFragmentPane});
 }
 
 void registerParallelFragmentLinkWiring(LinkWiring& wiring) {

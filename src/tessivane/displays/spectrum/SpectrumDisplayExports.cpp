@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectID.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/SpectrumSingle.h"

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include <QtGui/QTransform>
+
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"

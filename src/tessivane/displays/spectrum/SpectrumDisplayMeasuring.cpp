@@ -1,7 +1,9 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayMeasuring.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRegion>
+#include <QtGui/QTransform>
 #include <array>
 #include <cmath>
 #include <memory>

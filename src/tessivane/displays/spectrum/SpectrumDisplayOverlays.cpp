@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QMenu>
 
 #include "stored/SpectrumSingle.h"

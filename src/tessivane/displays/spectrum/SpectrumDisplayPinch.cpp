@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include <QtGui/QTransform>
+
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"

@@ -1,6 +1,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayScrolling.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QTransform>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawingGeometry.h"
+#include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane {
 

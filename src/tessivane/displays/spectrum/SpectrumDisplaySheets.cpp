@@ -1,12 +1,14 @@
 #include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectID.h"
 #include "platform/text/LocaleNumberSymbols.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include <QtCore/QPointer>
+
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessReportSink.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
 #include "stored/extraction/ChromatogramAsyncExtraction.h"

@@ -8,6 +8,7 @@
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
+#include "tessivane/displays/framework/ManagerKindRegistration.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -45,20 +46,8 @@ PaneKind::Manager makeSpectrumPane(const PaneEnvironment& environment, const Rep
 
 void registerSpectrumPaneKinds(PaneKindRegistry& registry) {
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
-  registry.add(PaneKind{
-      .tag = std::string(SpectrumGraph_DisplayManager::className),
-      .version = 1,
-      .makeEmpty =
-          [](const PaneEnvironment& environment) { return makeManager<SpectrumGraph_DisplayManager>(environment); },
-      .factory = nullptr});
-  registry.add(PaneKind{
-      .tag = std::string(Spectrum_DisplayManager::className),
-      .version = 1,
-      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Spectrum_DisplayManager>(environment); },
-      .factory = makeSpectrumPane});
-  registry.registerKindTest(std::string(Spectrum_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
-    return dynamic_cast<const Spectrum_DisplayManager*>(&manager) != nullptr;
-  });
+  addManagerKind<SpectrumGraph_DisplayManager>(registry, {});
+  registerManagerKind<Spectrum_DisplayManager>(registry, {.factory = makeSpectrumPane});
 }
 
 }  // namespace tessivane

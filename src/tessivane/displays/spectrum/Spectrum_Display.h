@@ -46,43 +46,26 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include <QtCore/QPointer>
-#include <QtGui/QTransform>
-
 #include "foundations/Interval.h"
-#include "platform/store/ManagedObjectID.h"
-#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/graph/rules/LabelDataScan.h"
-#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/ui/MainMenu.h"
-#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
-
-class QDialog;
 
 namespace tessivane {
 
 struct DragInfo;
 
 class Chromatogram;
-class DrawElement;
 class UndoManager;
 class DelayedTaskScheduler;
-class Gesture;
-class Link;
-class ManagedObjectContext;
-class Operation;
-class SpectrumAdding;
 class SpectrumDisplayAccess;
 class SpectrumDisplayCopyLook;
 class SpectrumDisplayDrops;
@@ -106,7 +89,6 @@ class SpectrumDisplayWalking;
 class SpectrumDisplayZoomDrags;
 class SpectrumDisplayZoomSteps;
 class SpectrumSingle;
-class SpectrumLabel;
 class Spectrum_DisplayManager;
 
 class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccessHolder {

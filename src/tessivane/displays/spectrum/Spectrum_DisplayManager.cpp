@@ -17,6 +17,7 @@
 #include "stored/SpectrumView.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"

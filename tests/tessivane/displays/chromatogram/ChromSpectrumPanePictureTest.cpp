@@ -14,6 +14,7 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/gui/GuiTestSupport.h"

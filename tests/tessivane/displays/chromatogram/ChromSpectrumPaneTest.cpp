@@ -19,6 +19,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/DerivedSpectrumPath.h"

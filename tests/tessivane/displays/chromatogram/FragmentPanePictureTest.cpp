@@ -16,6 +16,7 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "support/gui/GuiTestSupport.h"

@@ -53,6 +53,7 @@
 #include "tessivane/drawing/MutableDrawElementSet.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {

@@ -4,6 +4,7 @@
 // enabling, the matched spectrum's refusals, and the measured values a linked quantity hears.
 #include <gtest/gtest.h>
 
+#include <QtGui/QTransform>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>

@@ -23,6 +23,7 @@
 #include "operations/peptides/RetentionTimeDeterminationOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectID.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/identifications/PeptideQuantification.h"

@@ -16,6 +16,7 @@
 #include "platform/core/ResultIntent.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/graph/rules/LabelSetTransformer.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"

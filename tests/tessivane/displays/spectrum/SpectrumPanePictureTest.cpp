@@ -19,6 +19,7 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 
+#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "support/gui/GuiTestSupport.h"

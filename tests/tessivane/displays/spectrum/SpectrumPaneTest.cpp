@@ -33,6 +33,7 @@
 #include "platform/ops/Operation.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
 #include "stored/extraction/SpectrumAdding.h"

@@ -10,7 +10,9 @@
 
 #include <utility>
 
+#include <QtCore/QPointer>
 #include <QtGui/QNativeGestureEvent>
+#include <QtGui/QTransform>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QPointingDevice>
 #include <QtWidgets/QApplication>
