@@ -124,13 +124,26 @@ std::vector<std::pair<int, int>> inkAndStain(const QImage& picture, const QRect&
   return cells;
 }
 
+// How far a cell's counts may differ from before.
+int inkTolerance(int before) { return 20 + before / 20; }
+int stainTolerance(int before) { return 20 + before / 10; }
+
+bool alike(const std::vector<std::pair<int, int>>& before, const std::vector<std::pair<int, int>>& after) {
+  if (after.size() != before.size()) return false;
+  for (std::size_t cell = 0; cell < before.size(); ++cell)
+    if (std::abs(after[cell].first - before[cell].first) > inkTolerance(before[cell].first) ||
+        std::abs(after[cell].second - before[cell].second) > stainTolerance(before[cell].second))
+      return false;
+  return true;
+}
+
 void expectAlike(const std::vector<std::pair<int, int>>& before, const std::vector<std::pair<int, int>>& after,
                  std::string_view collection) {
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t cell = 0; cell < before.size(); ++cell) {
     SCOPED_TRACE(std::string(collection) + ", pane place " + std::to_string(cell));
-    EXPECT_NEAR(after[cell].first, before[cell].first, 20 + before[cell].first / 20) << "ink";
-    EXPECT_NEAR(after[cell].second, before[cell].second, 20 + before[cell].second / 10) << "stain";
+    EXPECT_NEAR(after[cell].first, before[cell].first, inkTolerance(before[cell].first)) << "ink";
+    EXPECT_NEAR(after[cell].second, before[cell].second, stainTolerance(before[cell].second)) << "stain";
   }
 }
 
@@ -332,6 +345,18 @@ protected:
   // slider below.
   QRect gridArea() const { return QRect(259, 25, frame.width() - 268, 500); }
 
+  // The screen once the restored panes look as before does, or after a minute. A busy machine can
+  // leave the screen still for a second while the panes are being restored, so a settled picture
+  // alone may come too early.
+  QImage pictureComingBackAs(const QImage& before, QImage shown, int rows, int columns) {
+    const auto cells = [&](const QImage& picture) { return inkAndStain(picture, gridArea(), rows, columns); };
+    for (int tries = 0; tries < 60 && !alike(cells(before), cells(shown)); ++tries) {
+      QTest::qWait(1000);
+      shown = settledPicture(frame);
+    }
+    return shown;
+  }
+
   // Option (Super here) and Command held over a drag along m/z across the map's middle ion.
   bool dragChromatogramOutOfMap(const QImage& shown) {
     const QRect area = mapArea().translated(-frame.topLeft());
@@ -442,9 +467,9 @@ TEST_F(PaneRestorationPicture, EachPaneComesBackAsItWasAndTheMapWhereItWasTaken)
 
   startApplication();
   ASSERT_FALSE(HasFatalFailure());
-  const QImage runsAfter = showCollection(1);
+  const QImage runsAfter = pictureComingBackAs(runsBefore, showCollection(1), 2, 3);
   testing::saveScreenshot(runsAfter, "pane-restoration-runs-after");
-  const QImage groupsAfter = showCollection(0);
+  const QImage groupsAfter = pictureComingBackAs(groupsBefore, showCollection(0), 1, 3);
   testing::saveScreenshot(groupsAfter, "pane-restoration-groups-after");
   quit();
   ASSERT_FALSE(HasFatalFailure());
